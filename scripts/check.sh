@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds Tarvenor and runs every test, the format check included.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+if command -v clang-format >/dev/null; then
+    (cd "$root" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror)
+fi
+cd "$root/build"
+ctest --output-on-failure -j2

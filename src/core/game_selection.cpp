@@ -1,0 +1,14 @@
+#include "game_selection.h"
+
+#include "catalogue.h"
+
+namespace tarvenor {
+
+void SelectGame(Declarations& run, int listPlace)
+{
+    if (isCataloguePosition(listPlace))
+        run.romname = tokenAt(listPlace);
+    run.snapname = run.romname;
+}
+
+} // namespace tarvenor

@@ -1,0 +1,83 @@
+#include "language_file.h"
+
+#include "profile_file.h"
+
+#include <cstdint>
+
+namespace tarvenor {
+namespace {
+
+// Windows-1252 code points of the bytes 0x80 to 0x9F; the five undefined bytes map to
+// themselves, as the system's own conversion does.
+constexpr std::array<std::uint16_t, 32> kCp1252High{{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+}};
+
+void appendCodePoint(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string languageTextToUtf8(std::string_view bytes)
+{
+    if (isValidUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        appendCodePoint(out, (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b);
+    }
+    return out;
+}
+
+bool isBareFileName(std::string_view name)
+{
+    return name.find_first_of("/\\") == std::string_view::npos && name != "..";
+}
+
+LanguageFiles::LanguageFiles(std::filesystem::path programDir)
+    : m_dir(std::move(programDir) / "lang")
+{}
+
+TextRead LanguageFiles::ReadLang(std::string_view langfilename, std::string_view section,
+                                 std::string_view key) const
+{
+    if (!isBareFileName(langfilename))
+        return {};
+    ProfileRead read = readProfileString(m_dir / std::string(langfilename), section, key);
+    if (read.count < 0)
+        return TextRead{{}, true, read.failure};
+    return TextRead{languageTextToUtf8(read.value), false, {}};
+}
+
+std::optional<Captions> LanguageFiles::readCaptions(std::string_view langfilename,
+                                                    std::string* failure) const
+{
+    Captions captions;
+    for (std::size_t row = 0; row < kCaptionTable.size(); ++row) {
+        TextRead read = ReadLang(langfilename, kCaptionTable[row].section, kCaptionTable[row].key);
+        if (read.failed) {
+            if (failure)
+                *failure = read.failure;
+            return std::nullopt;
+        }
+        captions[row] = std::move(read.value);
+    }
+    return captions;
+}
+
+} // namespace tarvenor

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "settings_file.h"
+
+namespace tarvenor {
+
+/// The message shown before the launcher ends because its language file cannot be read.
+inline constexpr std::string_view kLanguageReadError = "Error in Language File";
+
+/// The window a caption belongs to.
+enum class CaptionWindow { Form1, Form3 };
+
+/// One caption that a language file sets.
+struct CaptionEntry {
+    std::string_view section;
+    std::string_view key;
+    CaptionWindow window;
+    std::string_view control;
+    std::string_view builtIn; ///< the caption in the window's design
+};
+
+inline constexpr std::size_t kCaptionCount = 20;
+
+/// The captions in the order dolingua reads them.
+inline constexpr std::array<CaptionEntry, kCaptionCount> kCaptionTable{{
+    {"Main", "game_list", CaptionWindow::Form1, "Label1", "Drivers Found"},
+    {"Main", "preview", CaptionWindow::Form1, "Label2", "Preview"},
+    {"Main", "resolution", CaptionWindow::Form1, "Label3", "Resolution"},
+    {"Main", "Sound", CaptionWindow::Form1, "Label4", "Sound"},
+    {"Main", "run_this_game", CaptionWindow::Form1, "Command1", "Run This Game"},
+    {"Main", "about", CaptionWindow::Form1, "Command4", "About"},
+    {"Main", "select_sound_card", CaptionWindow::Form1, "Command2", "Select Soundcard"},
+    {"Main", "select_sound_rate", CaptionWindow::Form1, "Command3", "Select Sound Rate"},
+    {"Main", "select_joy", CaptionWindow::Form1, "Command6", "Select Joystick"},
+    {"Main", "scanlines", CaptionWindow::Form1, "Check2", "Scanlines"},
+    {"Main", "joystick", CaptionWindow::Form1, "Label6", "Joystick"},
+    {"Main", "joy_enabled", CaptionWindow::Form1, "Check4", "Use Joystick"},
+    {"Misc", "vsync", CaptionWindow::Form1, "Check1", "Direct Draw"},
+    {"Misc", "sound_enabled", CaptionWindow::Form1, "Check3", "Enable Sound"},
+    {"Main", "lang_button", CaptionWindow::Form1, "Command5", "Language"},
+    {"Lang_Dialog", "lang_files", CaptionWindow::Form3, "Label1", "Language Files "},
+    {"Lang_Dialog", "language", CaptionWindow::Form3, "Label2", "Language  "},
+    {"Lang_Dialog", "author", CaptionWindow::Form3, "Label3", "Author  "},
+    {"Main", "windowed", CaptionWindow::Form1, "Check5", "Windowed Mode"},
+    {"Main", "hws", CaptionWindow::Form1, "Check6", "Hardware Stretch"},
+}};
+
+/// The twenty captions in table order, as UTF-8 display text.
+using Captions = std::array<std::string, kCaptionCount>;
+
+/// ReadLang over the language files in the lang directory of the program directory.
+class LanguageFiles {
+public:
+    explicit LanguageFiles(std::filesystem::path programDir);
+
+    /// The lang directory that the chooser lists.
+    const std::filesystem::path& directory() const { return m_dir; }
+
+    /// ReadLang: a value of the file named langfilename, as UTF-8 display text. A name with a
+    /// directory part reads as a missing file: language files are only ever taken from lang/.
+    TextRead ReadLang(std::string_view langfilename, std::string_view section,
+                      std::string_view key) const;
+
+    /// The reads of dolingua: all twenty captions, or the failure of the first unreadable read.
+    std::optional<Captions> readCaptions(std::string_view langfilename, std::string* failure) const;
+
+private:
+    std::filesystem::path m_dir;
+};
+
+/// Display text of 8-bit language text: UTF-8 when it is valid UTF-8, Windows-1252 otherwise.
+std::string languageTextToUtf8(std::string_view bytes);
+
+/// True for a bare file name that stays inside the directory it is joined to.
+bool isBareFileName(std::string_view name);
+
+} // namespace tarvenor

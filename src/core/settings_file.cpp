@@ -1,0 +1,30 @@
+#include "settings_file.h"
+
+#include "profile_file.h"
+
+#include <iostream>
+
+namespace tarvenor {
+
+SettingsFile::SettingsFile(std::filesystem::path programDir)
+    : m_path(std::move(programDir) / kSettingsFileName)
+{}
+
+TextRead SettingsFile::ReadIni(std::string_view section, std::string_view key) const
+{
+    ProfileRead read = readProfileString(m_path, section, key);
+    if (read.count < 0)
+        return TextRead{{}, true, read.failure};
+    return TextRead{std::move(read.value), false, {}};
+}
+
+WriteOutcome SettingsFile::WriteIni(std::string_view section, std::string_view key,
+                                    std::string_view value) const
+{
+    ProfileWrite write = writeProfileString(m_path, section, key, value);
+    if (!write.stored)
+        std::cerr << "tarvenor: settings not saved: " << write.failure << '\n';
+    return WriteOutcome{write.stored, std::move(write.failure)};
+}
+
+} // namespace tarvenor

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tarvenor {
+
+/// The name of the settings file beside the launcher.
+inline constexpr std::string_view kSettingsFileName = "tarvenor.cfg";
+
+/// The message shown before the launcher ends because its settings file cannot be read.
+inline constexpr std::string_view kSettingsReadError = "Error in INI File";
+
+/// A value read from a profile file, or the reason the file could not be read at all.
+struct TextRead {
+    std::string value;
+    bool failed = false;
+    std::string failure; ///< the file and the operating system's reason, for the log
+};
+
+/// A settings write that did not store its value, or success.
+struct WriteOutcome {
+    bool stored = false;
+    std::string failure;
+};
+
+/// ReadIni and WriteIni: the only access to tarvenor.cfg in the program directory.
+class SettingsFile {
+public:
+    explicit SettingsFile(std::filesystem::path programDir);
+
+    /// The stored value, "" for a missing file, section or key; failed when unreadable.
+    TextRead ReadIni(std::string_view section, std::string_view key) const;
+
+    /// Stores a value. A failure does not stop the run; it is reported on standard error and
+    /// returned for callers that want to tell the user.
+    WriteOutcome WriteIni(std::string_view section, std::string_view key,
+                          std::string_view value) const;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace tarvenor

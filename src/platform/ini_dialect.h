@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvenor::ini {
+
+/// How the bytes of a profile file are laid out; kept so that a rewrite keeps the file's form.
+enum class FileEncoding { Plain, Utf8Bom, Utf16Le };
+
+/// A profile file as text: UTF-16LE content is carried as (generalised) UTF-8 so that every code
+/// unit, paired or not, survives a round trip.
+struct DecodedText {
+    FileEncoding encoding = FileEncoding::Plain;
+    std::string text;
+    std::string oddTrailingByte; ///< a UTF-16LE file of odd length keeps its last byte here
+};
+
+/// Splits a file's bytes into its encoding and its text.
+DecodedText decodeFileBytes(std::string_view bytes);
+
+/// The exact bytes of a decoded file, byte-order mark included.
+std::string encodeFileBytes(const DecodedText& decoded);
+
+/// The value of key in the first section named section, or nothing when either is missing.
+std::optional<std::string> lookupValue(std::string_view text, std::string_view section,
+                                       std::string_view key);
+
+/// Why a value cannot be stored in a profile file, or nothing when it can.
+std::optional<std::string> unstorableReason(std::string_view value);
+
+/// The text after setting section/key to value; every other byte stays as it was.
+/// The value must be storable (see unstorableReason).
+std::string applyWrite(std::string_view text, std::string_view section, std::string_view key,
+                       std::string_view value);
+
+} // namespace tarvenor::ini

@@ -1,0 +1,282 @@
+#include "profile_file.h"
+
+#include "ini_dialect.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvenor {
+namespace {
+
+// Far beyond any real settings or language file; anything larger is not read into memory.
+constexpr off_t kMaxProfileBytes = 64 * 1024 * 1024;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string errnoText(int err)
+{
+    return std::strerror(err);
+}
+
+enum class FileState { Missing, Read, Failed };
+
+struct FileBytes {
+    FileState state = FileState::Missing;
+    std::string bytes;
+    std::string failure;
+    mode_t mode = 0;
+};
+
+FileBytes readWholeFile(const std::filesystem::path& file)
+{
+    FileBytes result;
+    // O_NONBLOCK keeps a FIFO put in the file's place from hanging the launcher.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR || err == EISDIR)
+            return result;
+        result.state = FileState::Failed;
+        result.failure = errnoText(err);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        result.state = FileState::Failed;
+        result.failure = errnoText(errno);
+        return result;
+    }
+    if (S_ISDIR(st.st_mode))
+        return result;
+    if (!S_ISREG(st.st_mode)) {
+        result.state = FileState::Failed;
+        result.failure = "not a regular file";
+        return result;
+    }
+    if (st.st_size > kMaxProfileBytes) {
+        result.state = FileState::Failed;
+        result.failure = "file is too large";
+        return result;
+    }
+    result.mode = st.st_mode;
+    result.bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == result.bytes.size())
+            result.bytes.resize(filled + 4096); // the file may have grown since fstat
+        const ssize_t n =
+            ::read(fd.get(), result.bytes.data() + filled, result.bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            result.state = FileState::Failed;
+            result.failure = errnoText(errno);
+            return result;
+        }
+        if (n == 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+        if (filled > static_cast<std::size_t>(kMaxProfileBytes)) {
+            result.state = FileState::Failed;
+            result.failure = "file is too large";
+            return result;
+        }
+    }
+    result.bytes.resize(filled);
+    result.state = FileState::Read;
+    return result;
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+mode_t defaultFileMode()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+ProfileWrite failedWrite(const std::filesystem::path& file, const std::string& reason)
+{
+    return ProfileWrite{false, file.string() + ": " + reason};
+}
+
+/// Writes content to a temporary file beside file, then renames it over file.
+ProfileWrite replaceFileAtomically(const std::filesystem::path& file, std::string_view content,
+                                   mode_t mode)
+{
+    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+    std::string tmpl = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+    FileDescriptor fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return failedWrite(file, errnoText(errno));
+    auto abandon = [&](int err) {
+        ::unlink(tmpl.c_str());
+        return failedWrite(file, errnoText(err));
+    };
+    if (!writeAll(fd.get(), content) || ::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
+        return abandon(errno);
+    if (::close(fd.release()) != 0)
+        return abandon(errno);
+    if (::rename(tmpl.c_str(), file.c_str()) != 0)
+        return abandon(errno);
+    // Make the rename itself durable; a failure here leaves a complete file either way.
+    FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        ::fsync(dirFd.get());
+    return ProfileWrite{true, {}};
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((b & 0xE0) == 0xC0) {
+            len = 2;
+            cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3;
+            cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4;
+            cp = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > text.size())
+            return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        const bool overlong =
+            (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::size_t countCharacters(std::string_view text)
+{
+    if (!isValidUtf8(text))
+        return text.size();
+    std::size_t chars = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++chars;
+    }
+    return chars;
+}
+
+std::string cutToCharacters(std::string_view text, int limit)
+{
+    const auto max = static_cast<std::size_t>(limit);
+    if (!isValidUtf8(text))
+        return std::string(text.substr(0, max));
+    std::size_t chars = 0;
+    std::size_t i = 0;
+    while (i < text.size() && chars < max) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
+        ++chars;
+    }
+    return std::string(text.substr(0, i));
+}
+
+ProfileRead readProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key)
+{
+    const FileBytes content = readWholeFile(file);
+    if (content.state == FileState::Failed)
+        return ProfileRead{-1, {}, file.string() + ": " + content.failure};
+    if (content.state == FileState::Missing)
+        return {};
+    const ini::DecodedText decoded = ini::decodeFileBytes(content.bytes);
+    const std::optional<std::string> value = ini::lookupValue(decoded.text, section, key);
+    if (!value)
+        return {};
+    ProfileRead read;
+    read.value = cutToCharacters(*value, kProfileValueLimit);
+    read.count = static_cast<int>(countCharacters(read.value));
+    return read;
+}
+
+ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_view section,
+                                std::string_view key, std::string_view value)
+{
+    for (std::string_view part : {section, key, value}) {
+        if (const auto reason = ini::unstorableReason(part))
+            return failedWrite(file, "refused [" + std::string(section) + "] " + std::string(key)
+                                         + ": " + *reason);
+    }
+    const FileBytes old = readWholeFile(file);
+    if (old.state == FileState::Failed)
+        return failedWrite(file, old.failure);
+    std::error_code ec;
+    if (old.state == FileState::Missing && std::filesystem::is_directory(file, ec))
+        return failedWrite(file, "is a directory");
+    mode_t mode = defaultFileMode();
+    if (old.state == FileState::Read) {
+        mode = old.mode & 07777;
+        // Checked by hand as well as by open(): a superuser may open any file for writing, but a
+        // file without write bits is still meant to stay as it is.
+        if ((mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0)
+            return failedWrite(file, errnoText(EACCES));
+    }
+    ini::DecodedText decoded = ini::decodeFileBytes(old.bytes);
+    decoded.text = ini::applyWrite(decoded.text, section, key, value);
+    return replaceFileAtomically(file, ini::encodeFileBytes(decoded), mode);
+}
+
+} // namespace tarvenor

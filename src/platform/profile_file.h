@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tarvenor {
+
+/// Longest value, in characters, that a profile read hands back (one place of 80 is the NUL).
+inline constexpr int kProfileValueLimit = 79;
+
+/// The answer of a profile read: count < 0 means the file exists but could not be read.
+struct ProfileRead {
+    int count = 0;
+    std::string value;
+    std::string failure; ///< the operating system's reason when count < 0
+};
+
+/// Reads one value. A missing file, section or key, or a path that is a directory, gives "" and
+/// count 0; values are cut to kProfileValueLimit characters, never inside a UTF-8 sequence.
+ProfileRead readProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key);
+
+/// The answer of a profile write: empty failure means the value is stored.
+struct ProfileWrite {
+    bool stored = false;
+    std::string failure; ///< names the file and the reason when nothing was stored
+};
+
+/// Sets one value, creating the key, the section or the file as needed. The file is replaced
+/// atomically, so it is always either the old or the new content, never a mix.
+ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_view section,
+                                std::string_view key, std::string_view value);
+
+/// Cuts text to at most limit characters: UTF-8 characters when the text is valid UTF-8,
+/// otherwise single bytes.
+std::string cutToCharacters(std::string_view text, int limit);
+
+/// Characters in text: UTF-8 characters when it is valid UTF-8, otherwise bytes.
+std::size_t countCharacters(std::string_view text);
+
+/// True when text is well-formed UTF-8.
+bool isValidUtf8(std::string_view text);
+
+} // namespace tarvenor

@@ -1,0 +1,119 @@
+#include "language_file.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvenor;
+
+namespace {
+
+std::string fullLanguageFile()
+{
+    std::string text = "[Info]\nName=Test\nAuthor=Me\n";
+    for (const std::string_view section : {"Main", "Misc", "Lang_Dialog"}) {
+        text += "[" + std::string(section) + "]\n";
+        for (const CaptionEntry& entry : kCaptionTable) {
+            if (entry.section == section)
+                text += std::string(entry.key) + "=T:" + std::string(entry.control) + "\n";
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(ReadCaptions, FollowsTheTableAndEmptiesWhatIsMissing)
+{
+    struct Case {
+        const char* name;
+        std::string fileName;
+        std::string content; // not written when empty
+        std::function<std::string(const CaptionEntry&)> expected;
+    };
+    auto empty = [](const CaptionEntry&) { return std::string(); };
+    auto tagged = [](const CaptionEntry& e) { return "T:" + std::string(e.control); };
+    const std::vector<Case> cases{
+        {"full file", "full.dat", fullLanguageFile(), tagged},
+        {"no language configured", "", "", empty},
+        {"missing file", "missing.dat", "", empty},
+        {"only Info", "info.dat", "[Info]\nName=X\nAuthor=Y\n", empty},
+        {"no Misc section", "nomisc.dat", "[Main]\nscanlines=S\n[Lang_Dialog]\nauthor=A\n",
+         [](const CaptionEntry& e) -> std::string {
+             if (e.key == "scanlines")
+                 return "S";
+             if (e.key == "author")
+                 return "A";
+             return "";
+         }},
+        {"lower-case sound key", "lower.dat", "[main]\nsound=Klang\n",
+         [](const CaptionEntry& e) {
+             return e.key == "Sound" ? std::string("Klang") : std::string();
+         }},
+        {"directory part is never followed", "../evil.dat", "", empty},
+        {"backslash is never followed", "..\\evil.dat", "", empty},
+        {"dot-dot is never followed", "..", "", empty},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir / "evil.dat", fullLanguageFile());
+        std::filesystem::create_directories(dir / "lang");
+        if (!c.content.empty())
+            test::writeFile(dir / "lang" / c.fileName, c.content);
+        std::string failure;
+        const std::optional<Captions> captions =
+            LanguageFiles(dir.path()).readCaptions(c.fileName, &failure);
+        ASSERT_TRUE(captions.has_value()) << c.name;
+        for (std::size_t row = 0; row < kCaptionCount; ++row)
+            EXPECT_EQ((*captions)[row], c.expected(kCaptionTable[row])) << c.name << " row " << row;
+    }
+}
+
+TEST(ReadLang, DecodesUtf8OrWindows1252AndCutsAt79)
+{
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"UTF-8 stays", "Schl\xC3\xBCssel", "Schl\xC3\xBCssel"},
+        {"Windows-1252 accents",
+         "Fran\xE7"
+         "ais \x80",
+         "Fran\xC3\xA7"
+         "ais \xE2\x82\xAC"},
+        {"100 characters", std::string(100, 'n'), std::string(79, 'n')},
+        {"79 characters", std::string(79, 'n'), std::string(79, 'n')},
+        {"79 two-byte characters", std::string(200, '\xE9'),
+         [] {
+             std::string s;
+             for (int i = 0; i < 79; ++i)
+                 s += "\xC3\xA9";
+             return s;
+         }()},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir / "lang" / "x.dat", "[Info]\nName=" + c.stored + "\n");
+        EXPECT_EQ(LanguageFiles(dir.path()).ReadLang("x.dat", "Info", "Name").value, c.shown)
+            << c.name;
+    }
+}
+
+TEST(ReadLang, AnUnreadableFileFailsTheCaptionLoad)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "lang");
+    ASSERT_EQ(::mkfifo((dir / "lang" / "pipe.dat").c_str(), 0644), 0);
+    std::string failure;
+    EXPECT_FALSE(LanguageFiles(dir.path()).readCaptions("pipe.dat", &failure).has_value());
+    EXPECT_NE(failure.find("pipe.dat"), std::string::npos);
+}
+
+TEST(CaptionTable, BuiltInCaptionsKeepTheirBlanks)
+{
+    EXPECT_EQ(kCaptionTable[15].builtIn, "Language Files ");
+    EXPECT_EQ(kCaptionTable[16].builtIn, "Language  ");
+    EXPECT_EQ(kCaptionTable[17].builtIn, "Author  ");
+    EXPECT_EQ(kCaptionTable[3].key, "Sound");
+}
