@@ -2,6 +2,7 @@
 
 #include "profile_file.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tarvenor {
@@ -42,6 +43,31 @@ std::string languageTextToUtf8(std::string_view bytes)
         appendCodePoint(out, (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b);
     }
     return out;
+}
+
+std::vector<std::string> listLanguageFiles(const std::filesystem::path& dir)
+{
+    auto lower = [](std::string text) {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return text;
+    };
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.starts_with('.') || !lower(name).ends_with(".dat") || !it->is_regular_file(typeError))
+            continue;
+        names.push_back(name);
+    }
+    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        const std::string la = lower(a), lb = lower(b);
+        return la != lb ? la < lb : a < b;
+    });
+    return names;
 }
 
 bool isBareFileName(std::string_view name)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings_file.h"
 
@@ -73,6 +74,10 @@ public:
 private:
     std::filesystem::path m_dir;
 };
+
+/// The bare names of the language files in dir: regular files whose names end in ".dat" in any
+/// letter case, sorted without regard to case. A missing directory gives an empty list.
+std::vector<std::string> listLanguageFiles(const std::filesystem::path& dir);
 
 /// Display text of 8-bit language text: UTF-8 when it is valid UTF-8, Windows-1252 otherwise.
 std::string languageTextToUtf8(std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "settings_file.h"
 
+#include "ini_dialect.h"
 #include "profile_file.h"
 
 #include <iostream>
@@ -9,6 +10,11 @@ namespace tarvenor {
 SettingsFile::SettingsFile(std::filesystem::path programDir)
     : m_path(std::move(programDir) / kSettingsFileName)
 {}
+
+bool SettingsFile::canStore(std::string_view value)
+{
+    return !ini::unstorableReason(value).has_value();
+}
 
 TextRead SettingsFile::ReadIni(std::string_view section, std::string_view key) const
 {

@@ -40,6 +40,9 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
 
+    /// False for a value that no profile file can hold (a line break or a NUL in it).
+    static bool canStore(std::string_view value);
+
 private:
     std::filesystem::path m_path;
 };

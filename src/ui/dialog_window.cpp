@@ -1,0 +1,27 @@
+#include "dialog_window.h"
+
+#include "look.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+
+namespace tarvenor::ui {
+
+DialogWindow::DialogWindow(const QString& title, int widthTwips, int heightTwips,
+                           const QString& icon)
+{
+    initResources();
+    setWindowTitle(title);
+    setWindowIcon(QIcon(icon));
+    makeFixedWindow(this, widthTwips, heightTwips);
+    setCursor(customPointer());
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event)
+{
+    m_unloaded = true;
+    deleteLater();
+    event->accept();
+}
+
+} // namespace tarvenor::ui

@@ -1,0 +1,367 @@
+#include "form1.h"
+
+#include "catalogue.h"
+#include "device_dialog.h"
+#include "form2.h"
+#include "form3.h"
+#include "game_selection.h"
+#include "list_selection.h"
+#include "look.h"
+#include "messages.h"
+#include "picture_loader.h"
+#include "preview.h"
+#include "startup_settings.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <span>
+
+namespace tarvenor::ui {
+namespace {
+
+enum class Kind { Heading, Backdrop, List, Button, Frame, Option, Check, Image };
+
+struct ControlDesign {
+    const char* name;
+    Kind kind;
+    const char* parent; ///< frame name, or nullptr for the window
+    const char* caption;
+    int left, top, width, height; ///< twips
+    int tab;                      ///< -1: never takes the focus
+    QColor colour;                ///< background or button face; invalid for the default
+    bool customPointer;
+    bool enabled = true;
+};
+
+const QColor kNone;
+
+// Creation order is stacking order: the preview backdrop and the picture lie under everything.
+const std::array<ControlDesign, 29> kForm1Design{{
+    {"Label5", Kind::Backdrop, nullptr, "", 3600, 1200, 3015, 1935, 12, kLightYellow, true},
+    {"Image1", Kind::Image, nullptr, "", 3600, 1200, 3015, 2055, -1, kNone, true},
+    {"Label1", Kind::Heading, nullptr, "Drivers Found", 120, 720, 3255, 375, 0, kBlue, true},
+    {"File1", Kind::List, nullptr, "", 120, 1080, 3255, 4155, 16, kLightYellow, false},
+    {"Command1", Kind::Button, nullptr, "Run This Game", 600, 5640, 2415, 375, 10, kCyan, true},
+    {"Label2", Kind::Heading, nullptr, "Preview", 3600, 720, 3015, 495, 2, kBlue, true},
+    {"Label6", Kind::Heading, nullptr, "Joystick", 3600, 3960, 2775, 375, 20, kBlue, false},
+    {"Frame3", Kind::Frame, nullptr, "Frame3", 3600, 4320, 2775, 1335, 21, kLightYellow, false},
+    {"Check4", Kind::Check, "Frame3", "Use Joystick", 360, 240, 2175, 375, 23, kLightYellow, false},
+    {"Command6", Kind::Button, "Frame3", "Select Joystick", 240, 720, 2295, 375, 22, kCyan, false},
+    {"Label3", Kind::Heading, nullptr, "Resolution", 6840, 720, 2175, 495, 3, kBlue, true},
+    {"Frame1", Kind::Frame, nullptr, "Frame1", 6840, 1080, 2175, 3975, 1, kLightYellow, true},
+    {"Option1", Kind::Option, "Frame1", "Optimal", 0, 120, 2775, 375, 6, kLightYellow, true},
+    {"Option2", Kind::Option, "Frame1", "320x200 ", 0, 840, 2775, 375, 7, kLightYellow, true},
+    {"Option3", Kind::Option, "Frame1", "400x256 ", 0, 1560, 2775, 375, 8, kLightYellow, true},
+    {"Option4", Kind::Option, "Frame1", "640x400 ", 0, 2280, 2775, 375, 9, kLightYellow, true},
+    {"Option15", Kind::Option, "Frame1", "400x300 ", 0, 2880, 2175, 435, 13, kLightYellow, false},
+    {"Option16", Kind::Option, "Frame1", "800x600 ", 0, 3360, 2175, 615, 14, kLightYellow, false},
+    {"Check1", Kind::Check, nullptr, "Direct Draw", 6840, 5040, 2175, 375, 24, kLightYellow, false},
+    {"Check2", Kind::Check, nullptr, "Scanlines", 6840, 5400, 2175, 375, 25, kLightYellow, false},
+    {"Check5", Kind::Check, nullptr, "Windowed Mode", 6840, 5760, 2175, 375, 26, kLightYellow, false},
+    {"Check6", Kind::Check, nullptr, "Hardware Stretch", 6840, 6120, 2175, 375, 27, kLightYellow,
+     false},
+    {"Label4", Kind::Heading, nullptr, "Sound", 9360, 720, 2055, 375, 5, kBlue, true},
+    {"Frame2", Kind::Frame, nullptr, "Frame2", 9360, 1080, 2055, 2055, 4, kLightYellow, true},
+    {"Check3", Kind::Check, "Frame2", "Enable Sound", 240, 240, 1575, 375, 19, kLightYellow, false,
+     false},
+    {"Command2", Kind::Button, "Frame2", "Select Soundcard", 120, 840, 1815, 375, 17, kLightCyan,
+     false, false},
+    {"Command3", Kind::Button, "Frame2", "Select Sound Rate", 120, 1440, 1815, 375, 18, kCyan,
+     false, false},
+    {"Command5", Kind::Button, nullptr, "Language", 10200, 5760, 1215, 375, 15, kCyan, false},
+    {"Command4", Kind::Button, nullptr, "About", 10200, 6240, 1215, 375, 11, kCyan, false},
+}};
+
+constexpr std::array<const char*, 6> kResolutionControls{"Option1", "Option2",  "Option3",
+                                                         "Option4", "Option15", "Option16"};
+constexpr std::array<const char*, 6> kCheckControls{"Check1", "Check2", "Check3",
+                                                    "Check4", "Check5", "Check6"};
+
+QWidget* createControl(const ControlDesign& design, QWidget* parent)
+{
+    const QString caption = QString::fromUtf8(design.caption);
+    QWidget* control = nullptr;
+    switch (design.kind) {
+    case Kind::Heading: {
+        auto* label = new QLabel(caption, parent);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(designFont(QStringLiteral("Courier New"), 12, true));
+        paintBackground(label, design.colour);
+        paintText(label, Qt::white);
+        control = label;
+        break;
+    }
+    case Kind::Backdrop:
+        control = new QLabel(parent);
+        paintBackground(control, design.colour);
+        break;
+    case Kind::Image:
+        control = new QLabel(parent);
+        break;
+    case Kind::List: {
+        auto* list = new QListWidget(parent);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setTextElideMode(Qt::ElideNone);
+        paintBackground(list, design.colour);
+        control = list;
+        break;
+    }
+    case Kind::Button: {
+        auto* button = new QPushButton(caption, parent);
+        paintButtonFace(button, design.colour);
+        button->setAutoDefault(false);
+        control = button;
+        break;
+    }
+    case Kind::Frame: {
+        auto* frame = new QFrame(parent);
+        frame->setFrameShape(QFrame::NoFrame);
+        paintBackground(frame, design.colour);
+        control = frame;
+        break;
+    }
+    case Kind::Option:
+        control = new QRadioButton(caption, parent);
+        paintBackground(control, design.colour);
+        break;
+    case Kind::Check:
+        control = new QCheckBox(caption, parent);
+        paintBackground(control, design.colour);
+        break;
+    }
+    control->setObjectName(QString::fromUtf8(design.name));
+    control->setGeometry(twipsRect(design.left, design.top, design.width, design.height));
+    control->setEnabled(design.enabled);
+    control->setCursor(design.customPointer ? customPointer() : QCursor(Qt::ArrowCursor));
+    if (design.tab < 0 || design.kind == Kind::Heading || design.kind == Kind::Backdrop
+        || design.kind == Kind::Frame)
+        control->setFocusPolicy(Qt::NoFocus);
+    return control;
+}
+
+} // namespace
+
+Form1::Form1(std::filesystem::path programDir, ProcessStarter& starter)
+    : m_context(std::move(programDir), starter)
+{
+    initResources();
+    m_background = QPixmap(QStringLiteral(":/pictures/background.gif"));
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tarvenor Cps2Mame Launcher 0.1.8"));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/tarvenor.png")));
+    makeFixedWindow(this, 11475, 6630);
+    setCursor(customPointer());
+    buildControls();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    std::vector<const ControlDesign*> focusOrder;
+    for (const ControlDesign& design : kForm1Design) {
+        QWidget* parent = design.parent ? findChild<QWidget*>(QString::fromUtf8(design.parent)) : this;
+        QWidget* control = createControl(design, parent);
+        if (control->focusPolicy() != Qt::NoFocus)
+            focusOrder.push_back(&design);
+    }
+    std::sort(focusOrder.begin(), focusOrder.end(),
+              [](const ControlDesign* a, const ControlDesign* b) { return a->tab < b->tab; });
+    for (std::size_t i = 1; i < focusOrder.size(); ++i) {
+        setTabOrder(findChild<QWidget*>(QString::fromUtf8(focusOrder[i - 1]->name)),
+                    findChild<QWidget*>(QString::fromUtf8(focusOrder[i]->name)));
+    }
+
+    m_file1 = findChild<QListWidget*>(QStringLiteral("File1"));
+    m_image1 = findChild<QLabel*>(QStringLiteral("Image1"));
+    for (std::size_t i = 0; i < m_resolution.size(); ++i)
+        m_resolution[i] = findChild<QRadioButton*>(QString::fromUtf8(kResolutionControls[i]));
+    for (std::size_t i = 0; i < m_checks.size(); ++i)
+        m_checks[i] = findChild<QCheckBox*>(QString::fromUtf8(kCheckControls[i]));
+    paintText(findChild<QLabel*>(QStringLiteral("Label4")), palette().color(QPalette::HighlightedText));
+
+    onListSelection(m_file1, [this] { onFile1Click(); });
+    auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromUtf8(name)); };
+    connect(button("Command1"), &QPushButton::clicked, this, [this] { onCommand1Click(); });
+    connect(button("Command2"), &QPushButton::clicked, this, [this] { openSoundCardDialog(); });
+    connect(button("Command3"), &QPushButton::clicked, this, [this] { openSampleRateDialog(); });
+    connect(button("Command4"), &QPushButton::clicked, this,
+            [this] { m_form2.open([] { return new Form2; }); });
+    connect(button("Command5"), &QPushButton::clicked, this,
+            [this] { m_form3.open([this] { return createLanguageChooser(); }); });
+    connect(button("Command6"), &QPushButton::clicked, this, [this] {
+        m_form4.open([this] { return new DeviceDialog(kJoystickDialog, m_context); });
+    });
+}
+
+void Form1::openSoundCardDialog()
+{
+    m_form5.open([this] { return new DeviceDialog(kSoundCardDialog, m_context); });
+}
+
+void Form1::openSampleRateDialog()
+{
+    m_form6.open([this] { return new DeviceDialog(kSampleRateDialog, m_context); });
+}
+
+bool Form1::load()
+{
+    games();
+    startDeclarations(m_context.run);
+    if (const auto failure = setvar(m_context.settings, m_context.run)) {
+        endProgramWithMessage(kSettingsReadError, *failure);
+        return false;
+    }
+    if (!dolingua())
+        return false;
+    applyTransfer();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    return true;
+}
+
+void Form1::games()
+{
+    for (const GameEntry& entry : kCatalogue) {
+        const QString title = QString::fromUtf8(entry.title.data(), static_cast<qsizetype>(entry.title.size()));
+        m_file1->insertItem(entry.position, title);
+        // Long titles are cut by the list's width; the tip shows them whole.
+        m_file1->item(entry.position)->setToolTip(title);
+    }
+    startWithoutSelection(m_file1);
+}
+
+bool Form1::dolingua()
+{
+    std::string failure;
+    const std::optional<Captions> captions =
+        m_context.languages.readCaptions(m_context.run.langfilename, &failure);
+    if (!captions) {
+        endProgramWithMessage(kLanguageReadError, failure);
+        return false;
+    }
+    Form3* chooser = nullptr;
+    for (const CaptionWindow window : {CaptionWindow::Form1, CaptionWindow::Form3}) {
+        for (std::size_t row = 0; row < kCaptionTable.size(); ++row) {
+            const CaptionEntry& entry = kCaptionTable[row];
+            if (entry.window != window)
+                continue;
+            // The chooser comes into being, hidden, when its first caption is set.
+            QWidget* owner = (window == CaptionWindow::Form1) ? static_cast<QWidget*>(this)
+                                                              : (chooser ? chooser : chooser = loadLanguageChooser());
+            const QString name = QString::fromUtf8(entry.control.data(),
+                                                   static_cast<qsizetype>(entry.control.size()));
+            setCaption(owner->findChild<QWidget*>(name), QString::fromStdString((*captions)[row]));
+        }
+    }
+    return true;
+}
+
+Form3* Form1::createLanguageChooser()
+{
+    return new Form3(m_context, [this] { return dolingua(); });
+}
+
+Form3* Form1::loadLanguageChooser()
+{
+    return m_form3.load([this] { return createLanguageChooser(); });
+}
+
+void Form1::applyTransfer()
+{
+    const StartupTransfer transfer = transferSettings(m_context.run);
+    if (transfer.resolution >= 0)
+        m_resolution[static_cast<std::size_t>(transfer.resolution)]->setChecked(true);
+    for (std::size_t i = 0; i < m_checks.size(); ++i) {
+        if (transfer.checks[i])
+            m_checks[i]->setChecked(true);
+    }
+}
+
+void Form1::onFile1Click()
+{
+    SelectGame(m_context.run, m_file1->currentRow());
+    const bool shown = ShowPreview(m_context.run, m_context.programDir, [this](const std::filesystem::path& path) {
+        const QImage picture = loadPicture(QFile::decodeName(path.c_str()));
+        if (picture.isNull())
+            return false;
+        m_image1->setPixmap(QPixmap::fromImage(picture));
+        m_image1->resize(picture.size());
+        return true;
+    });
+    if (!shown) {
+        m_image1->clear();
+        m_image1->resize(0, 0);
+    }
+}
+
+LaunchControls Form1::launchControls() const
+{
+    LaunchControls controls;
+    for (std::size_t i = 0; i < m_resolution.size(); ++i)
+        controls.resolution[i] = m_resolution[i]->isChecked();
+    for (std::size_t i = 0; i < m_checks.size(); ++i)
+        controls.checks[i] = m_checks[i]->isChecked();
+    return controls;
+}
+
+void Form1::onCommand1Click()
+{
+    DoEXE1(m_context.run, launchControls(), m_context.settings);
+    const StartResult result = m_context.starter.start(commandFromLine(m_context.run.cmdline));
+    if (!result.started)
+        showMessage(this, QString::fromStdString(result.failure));
+}
+
+void Form1::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program: dialogs go with it, none of their handlers runs.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+Form2* Form1::aboutBox() const
+{
+    return m_form2.loaded();
+}
+
+Form3* Form1::languageChooser() const
+{
+    return m_form3.loaded();
+}
+
+DeviceDialog* Form1::joystickDialog() const
+{
+    return m_form4.loaded();
+}
+
+DeviceDialog* Form1::soundCardDialog() const
+{
+    return m_form5.loaded();
+}
+
+DeviceDialog* Form1::sampleRateDialog() const
+{
+    return m_form6.loaded();
+}
+
+} // namespace tarvenor::ui

@@ -1,0 +1,125 @@
+#include "form3.h"
+
+#include "list_selection.h"
+#include "look.h"
+#include "messages.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace tarvenor::ui {
+namespace {
+
+struct LabelDesign {
+    const char* name;
+    const char* caption;
+    int left, top, width, height;
+    bool timesBold;
+};
+
+constexpr std::array<LabelDesign, 7> kLabels{{
+    {"Label1", "Language Files ", 240, 480, 2295, 375, true},
+    {"Label2", "Language  ", 2280, 1080, 975, 375, true},
+    {"Label6", ":", 3480, 1080, 255, 375, true},
+    {"Label4", "", 4080, 1080, 1695, 375, false},
+    {"Label3", "Author  ", 2280, 1560, 975, 375, true},
+    {"Label7", ":", 3480, 1560, 255, 255, true},
+    {"Label5", "", 4080, 1560, 1695, 735, false},
+}};
+
+constexpr int kFileNameRole = Qt::UserRole;
+
+} // namespace
+
+Form3::Form3(LauncherContext& context, std::function<bool()> dolingua)
+    : DialogWindow(QStringLiteral("Languages..."), 5895, 3480, QStringLiteral(":/pictures/chip.png")),
+      m_context(context), m_dolingua(std::move(dolingua))
+{
+    setObjectName(QStringLiteral("Form3"));
+    paintBackground(this, Qt::white);
+    const QColor labelBackground = palette().color(QPalette::Active, QPalette::HighlightedText);
+
+    m_langlist = new QListWidget(this);
+    m_langlist->setObjectName(QStringLiteral("langlist"));
+    m_langlist->setGeometry(twipsRect(240, 840, 1815, 1590));
+    paintBackground(m_langlist, kLightGreen);
+
+    for (const LabelDesign& design : kLabels) {
+        auto* label = new QLabel(QString::fromUtf8(design.caption), this);
+        label->setObjectName(QString::fromUtf8(design.name));
+        label->setGeometry(twipsRect(design.left, design.top, design.width, design.height));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (design.timesBold) {
+            const double points = std::string_view(design.name) == "Label1" ? 12 : 9.75;
+            label->setFont(designFont(QStringLiteral("Times New Roman"), points, true));
+        } else {
+            label->setWordWrap(true);
+        }
+        label->setTextFormat(Qt::PlainText);
+        paintBackground(label, labelBackground);
+    }
+    m_nameLabel = findChild<QLabel*>(QStringLiteral("Label4"));
+    m_authorLabel = findChild<QLabel*>(QStringLiteral("Label5"));
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setGeometry(twipsRect(120, 2760, 5535, 495));
+    ok->setAutoDefault(false);
+    setTabOrder(m_langlist, ok);
+
+    onListSelection(m_langlist, [this] { onLanglistClick(); });
+    connect(m_langlist, &QListWidget::itemDoubleClicked, this, [this] {
+        onLanglistClick();
+        onCommand1Click();
+    });
+    connect(ok, &QPushButton::clicked, this, [this] { onCommand1Click(); });
+    load();
+}
+
+void Form3::load()
+{
+    for (const std::string& name : listLanguageFiles(m_context.languages.directory())) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(languageTextToUtf8(name)), m_langlist);
+        item->setData(kFileNameRole, QByteArray::fromStdString(name));
+    }
+    startWithoutSelection(m_langlist);
+}
+
+void Form3::onLanglistClick()
+{
+    const QListWidgetItem* item = m_langlist->currentItem();
+    if (item == nullptr)
+        return;
+    const std::string name = item->data(kFileNameRole).toByteArray().toStdString();
+    m_context.chooser.langfile = name;
+    m_context.run.langfilename = name;
+    for (auto [key, field] : {std::pair{"Name", &ChooserFields::langname},
+                              std::pair{"Author", &ChooserFields::langauthor}}) {
+        TextRead read = m_context.languages.ReadLang(m_context.run.langfilename, "Info", key);
+        if (read.failed) {
+            endProgramWithMessage(kLanguageReadError, read.failure);
+            return;
+        }
+        m_context.chooser.*field = std::move(read.value);
+    }
+    m_nameLabel->setText(QString::fromStdString(m_context.chooser.langname));
+    m_authorLabel->setText(QString::fromStdString(m_context.chooser.langauthor));
+}
+
+void Form3::onCommand1Click()
+{
+    const std::string langfile = m_context.chooser.langfile;
+    if (!SettingsFile::canStore(langfile)) {
+        showMessage(this, QStringLiteral("The name of this language file cannot be stored in the "
+                                         "settings file, because it holds a line break. Rename "
+                                         "the file and choose it again."));
+        return;
+    }
+    m_context.settings.WriteIni("General", "language", langfile);
+    m_context.run.langfilename = langfile;
+    if (m_dolingua())
+        hide();
+}
+
+} // namespace tarvenor::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "declarations.h"
+#include "language_file.h"
+#include "process_starter.h"
+#include "settings_file.h"
+
+#include <filesystem>
+#include <string>
+
+namespace tarvenor::ui {
+
+/// Fields of the language chooser that outlive its window: closing the window keeps them.
+struct ChooserFields {
+    std::string langfile;
+    std::string langname;
+    std::string langauthor;
+};
+
+/// Everything the windows share for the whole run.
+struct LauncherContext {
+    LauncherContext(std::filesystem::path dir, ProcessStarter& processStarter)
+        : programDir(std::move(dir)), settings(programDir), languages(programDir),
+          starter(processStarter)
+    {
+    }
+
+    std::filesystem::path programDir;
+    Declarations run;
+    SettingsFile settings;
+    LanguageFiles languages;
+    ProcessStarter& starter;
+    ChooserFields chooser;
+};
+
+} // namespace tarvenor::ui

@@ -1,0 +1,97 @@
+#include "look.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+namespace tarvenor::ui {
+
+void paintBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+    // Buttons fill with their Button role by default; the design colour is the window colour.
+    widget->setBackgroundRole(QPalette::Window);
+    widget->setAutoFillBackground(true);
+}
+
+void paintText(QWidget* widget, const QColor& colour)
+{
+    // Disabled controls keep the style's grey text.
+    QPalette palette = widget->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, colour);
+        palette.setColor(group, QPalette::Text, colour);
+        palette.setColor(group, QPalette::ButtonText, colour);
+    }
+    widget->setPalette(palette);
+}
+
+void paintButtonFace(QAbstractButton* button, const QColor& colour)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, colour);
+    palette.setColor(QPalette::Window, colour);
+    button->setPalette(palette);
+}
+
+QFont designFont(const QString& family, double points, bool bold, bool italic)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+QCursor customPointer()
+{
+    static const QCursor pointer(QPixmap(QStringLiteral(":/pictures/pointer.png")), 1, 1);
+    return pointer;
+}
+
+void makeFixedWindow(QWidget* window, int widthTwips, int heightTwips)
+{
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                           | Qt::MSWindowsFixedSizeDialogHint);
+    window->setFixedSize(twips(widthTwips), twips(heightTwips));
+}
+
+void setCaption(QWidget* control, const QString& caption)
+{
+    if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(caption);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(caption);
+}
+
+QString caption(const QWidget* control)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    return {};
+}
+
+} // namespace tarvenor::ui
+
+// Resources live in the ui library; a static library has to register them itself.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
+namespace tarvenor::ui {
+
+void initResources()
+{
+    static const bool once = (registerPictures(), true);
+    (void)once;
+}
+
+} // namespace tarvenor::ui

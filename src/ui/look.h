@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+class QWidget;
+
+namespace tarvenor::ui {
+
+/// Design positions are in twips; at 96 dots per inch 15 twips make one pixel.
+constexpr int twips(int value)
+{
+    return (value + 7) / 15;
+}
+
+/// A design rectangle (left, top, width, height in twips) in pixels.
+inline QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+inline const QColor kLightYellow{255, 255, 192};
+inline const QColor kLightCyan{128, 255, 255};
+inline const QColor kCyan{0, 255, 255};
+inline const QColor kBlue{0, 0, 255};
+inline const QColor kLightGreen{192, 255, 192};
+
+/// The title every message box of the launcher carries.
+inline const QString kApplicationTitle = QStringLiteral("Tarvenor");
+
+/// Fills a widget's background with a plain colour.
+void paintBackground(QWidget* widget, const QColor& colour);
+
+/// Sets a widget's text colour.
+void paintText(QWidget* widget, const QColor& colour);
+
+/// A push button whose face is painted in a colour.
+void paintButtonFace(QAbstractButton* button, const QColor& colour);
+
+/// A font of the design: face, size in points, bold, italic.
+QFont designFont(const QString& family, double points, bool bold = false, bool italic = false);
+
+/// Makes the launcher's pictures available; called before any window is built.
+void initResources();
+
+/// The launcher's arrow pointer, shared by all its windows.
+QCursor customPointer();
+
+/// Fixed single border with a close box and no minimize or maximize button; client size fixed.
+void makeFixedWindow(QWidget* window, int widthTwips, int heightTwips);
+
+/// The caption of a label or a button; the language file may set any text, empty included.
+void setCaption(QWidget* control, const QString& caption);
+
+/// The caption of a label or a button.
+QString caption(const QWidget* control);
+
+} // namespace tarvenor::ui

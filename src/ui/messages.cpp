@@ -1,0 +1,61 @@
+#include "messages.h"
+
+#include "look.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace tarvenor::ui {
+namespace {
+
+MessageSink& messageSink()
+{
+    static MessageSink sink;
+    return sink;
+}
+
+std::function<void(int)>& programEnd()
+{
+    static std::function<void(int)> end;
+    return end;
+}
+
+} // namespace
+
+void setMessageSink(MessageSink sink)
+{
+    messageSink() = std::move(sink);
+}
+
+void setProgramEnd(std::function<void(int)> end)
+{
+    programEnd() = std::move(end);
+}
+
+void showMessage(QWidget* parent, const QString& text)
+{
+    if (messageSink()) {
+        messageSink()(parent, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void endProgramWithMessage(std::string_view message, std::string_view detail)
+{
+    std::cerr << "tarvenor: " << message << ": " << detail << std::endl;
+    showMessage(nullptr, QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+    if (programEnd()) {
+        programEnd()(EXIT_FAILURE);
+        return;
+    }
+    // At once: no window's close handling runs, and every setting is already on disk whole.
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace tarvenor::ui
