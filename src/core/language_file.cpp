@@ -59,7 +59,8 @@ std::vector<std::string> listLanguageFiles(const std::filesystem::path& dir)
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (name.starts_with('.') || !lower(name).ends_with(".dat") || !it->is_regular_file(typeError))
+        if (name.starts_with('.') || !lower(name).ends_with(".dat")
+            || !it->is_regular_file(typeError))
             continue;
         names.push_back(name);
     }

@@ -51,7 +51,10 @@ public:
     }
 
     /// The loaded dialog, or nullptr.
-    Dialog* loaded() const { return (m_dialog && !m_dialog->unloaded()) ? m_dialog.data() : nullptr; }
+    Dialog* loaded() const
+    {
+        return (m_dialog && !m_dialog->unloaded()) ? m_dialog.data() : nullptr;
+    }
 
 private:
     QPointer<Dialog> m_dialog;

@@ -70,7 +70,8 @@ const std::array<ControlDesign, 29> kForm1Design{{
     {"Option16", Kind::Option, "Frame1", "800x600 ", 0, 3360, 2175, 615, 14, kLightYellow, false},
     {"Check1", Kind::Check, nullptr, "Direct Draw", 6840, 5040, 2175, 375, 24, kLightYellow, false},
     {"Check2", Kind::Check, nullptr, "Scanlines", 6840, 5400, 2175, 375, 25, kLightYellow, false},
-    {"Check5", Kind::Check, nullptr, "Windowed Mode", 6840, 5760, 2175, 375, 26, kLightYellow, false},
+    {"Check5", Kind::Check, nullptr, "Windowed Mode", 6840, 5760, 2175, 375, 26, kLightYellow,
+     false},
     {"Check6", Kind::Check, nullptr, "Hardware Stretch", 6840, 6120, 2175, 375, 27, kLightYellow,
      false},
     {"Label4", Kind::Heading, nullptr, "Sound", 9360, 720, 2055, 375, 5, kBlue, true},
@@ -173,7 +174,8 @@ void Form1::buildControls()
 {
     std::vector<const ControlDesign*> focusOrder;
     for (const ControlDesign& design : kForm1Design) {
-        QWidget* parent = design.parent ? findChild<QWidget*>(QString::fromUtf8(design.parent)) : this;
+        QWidget* parent =
+            design.parent ? findChild<QWidget*>(QString::fromUtf8(design.parent)) : this;
         QWidget* control = createControl(design, parent);
         if (control->focusPolicy() != Qt::NoFocus)
             focusOrder.push_back(&design);
@@ -191,10 +193,13 @@ void Form1::buildControls()
         m_resolution[i] = findChild<QRadioButton*>(QString::fromUtf8(kResolutionControls[i]));
     for (std::size_t i = 0; i < m_checks.size(); ++i)
         m_checks[i] = findChild<QCheckBox*>(QString::fromUtf8(kCheckControls[i]));
-    paintText(findChild<QLabel*>(QStringLiteral("Label4")), palette().color(QPalette::HighlightedText));
+    paintText(findChild<QLabel*>(QStringLiteral("Label4")),
+              palette().color(QPalette::HighlightedText));
 
     onListSelection(m_file1, [this] { onFile1Click(); });
-    auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromUtf8(name)); };
+    auto button = [this](const char* name) {
+        return findChild<QPushButton*>(QString::fromUtf8(name));
+    };
     connect(button("Command1"), &QPushButton::clicked, this, [this] { onCommand1Click(); });
     connect(button("Command2"), &QPushButton::clicked, this, [this] { openSoundCardDialog(); });
     connect(button("Command3"), &QPushButton::clicked, this, [this] { openSampleRateDialog(); });
@@ -236,7 +241,8 @@ bool Form1::load()
 void Form1::games()
 {
     for (const GameEntry& entry : kCatalogue) {
-        const QString title = QString::fromUtf8(entry.title.data(), static_cast<qsizetype>(entry.title.size()));
+        const QString title =
+            QString::fromUtf8(entry.title.data(), static_cast<qsizetype>(entry.title.size()));
         m_file1->insertItem(entry.position, title);
         // Long titles are cut by the list's width; the tip shows them whole.
         m_file1->item(entry.position)->setToolTip(title);
@@ -260,8 +266,9 @@ bool Form1::dolingua()
             if (entry.window != window)
                 continue;
             // The chooser comes into being, hidden, when its first caption is set.
-            QWidget* owner = (window == CaptionWindow::Form1) ? static_cast<QWidget*>(this)
-                                                              : (chooser ? chooser : chooser = loadLanguageChooser());
+            QWidget* owner = (window == CaptionWindow::Form1)
+                                 ? static_cast<QWidget*>(this)
+                                 : (chooser ? chooser : chooser = loadLanguageChooser());
             const QString name = QString::fromUtf8(entry.control.data(),
                                                    static_cast<qsizetype>(entry.control.size()));
             setCaption(owner->findChild<QWidget*>(name), QString::fromStdString((*captions)[row]));
@@ -294,14 +301,15 @@ void Form1::applyTransfer()
 void Form1::onFile1Click()
 {
     SelectGame(m_context.run, m_file1->currentRow());
-    const bool shown = ShowPreview(m_context.run, m_context.programDir, [this](const std::filesystem::path& path) {
-        const QImage picture = loadPicture(QFile::decodeName(path.c_str()));
-        if (picture.isNull())
-            return false;
-        m_image1->setPixmap(QPixmap::fromImage(picture));
-        m_image1->resize(picture.size());
-        return true;
-    });
+    const bool shown =
+        ShowPreview(m_context.run, m_context.programDir, [this](const std::filesystem::path& path) {
+            const QImage picture = loadPicture(QFile::decodeName(path.c_str()));
+            if (picture.isNull())
+                return false;
+            m_image1->setPixmap(QPixmap::fromImage(picture));
+            m_image1->resize(picture.size());
+            return true;
+        });
     if (!shown) {
         m_image1->clear();
         m_image1->resize(0, 0);

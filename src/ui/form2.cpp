@@ -25,7 +25,8 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const Q
 } // namespace
 
 Form2::Form2()
-    : DialogWindow(QStringLiteral("About Tarvenor..."), 6390, 4905, QStringLiteral(":/pictures/about.png"))
+    : DialogWindow(QStringLiteral("About Tarvenor..."), 6390, 4905,
+                   QStringLiteral(":/pictures/about.png"))
 {
     setObjectName(QStringLiteral("Form2"));
     paintBackground(this, Qt::black);
@@ -35,16 +36,19 @@ Form2::Form2()
     logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.gif")));
     logo->setGeometry(twipsRect(1200, 360, 3810, 645));
 
-    addLabel(this, "Label3", QStringLiteral("A front end for the CPS-2 emulator cps2mame, for desktop PCs"),
-             twipsRect(240, 1320, 5895, 855), QColor(0, 255, 0), palette().color(QPalette::WindowText),
+    addLabel(this, "Label3",
+             QStringLiteral("A front end for the CPS-2 emulator cps2mame, for desktop PCs"),
+             twipsRect(240, 1320, 5895, 855), QColor(0, 255, 0),
+             palette().color(QPalette::WindowText),
              designFont(QStringLiteral("Courier New"), 9.75, true))
         ->setWordWrap(true);
     addLabel(this, "Label1", QStringLiteral("Made by the Tarvenor team"),
              twipsRect(240, 2400, 7455, 1215), QColor(255, 255, 0), Qt::black,
              designFont(QStringLiteral("Arial"), 18, false, true))
         ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    addLabel(this, "Label2", QStringLiteral("tarvenor.example.org"), twipsRect(120, 3000, 6975, 495),
-             QColor(255, 0, 0), Qt::black, designFont(QStringLiteral("Comic Sans MS"), 14.25));
+    addLabel(this, "Label2", QStringLiteral("tarvenor.example.org"),
+             twipsRect(120, 3000, 6975, 495), QColor(255, 0, 0), Qt::black,
+             designFont(QStringLiteral("Comic Sans MS"), 14.25));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));

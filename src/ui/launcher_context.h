@@ -22,8 +22,7 @@ struct LauncherContext {
     LauncherContext(std::filesystem::path dir, ProcessStarter& processStarter)
         : programDir(std::move(dir)), settings(programDir), languages(programDir),
           starter(processStarter)
-    {
-    }
+    {}
 
     std::filesystem::path programDir;
     Declarations run;

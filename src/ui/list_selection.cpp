@@ -14,7 +14,8 @@ void onListSelection(QListWidget* list, std::function<void()> onSelect)
         if (QGuiApplication::mouseButtons() == Qt::NoButton)
             onSelect();
     });
-    QObject::connect(list, &QListWidget::itemClicked, list, [onSelect](QListWidgetItem*) { onSelect(); });
+    QObject::connect(list, &QListWidget::itemClicked, list,
+                     [onSelect](QListWidgetItem*) { onSelect(); });
 }
 
 void startWithoutSelection(QListWidget* list)

@@ -1,0 +1,103 @@
+#include "launcher_fixture.h"
+
+#include "language_file.h"
+#include "messages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTest>
+
+namespace tarvenor::test {
+
+LauncherFixture::LauncherFixture()
+{
+    std::filesystem::create_directories(dir / "lang");
+    std::filesystem::create_directories(dir / "snaps");
+    ui::setMessageSink([this](QWidget*, const QString& text) { messages << text; });
+    ui::setProgramEnd([this](int) { ++programEnds; });
+}
+
+LauncherFixture::~LauncherFixture()
+{
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ui::setMessageSink({});
+    ui::setProgramEnd({});
+}
+
+void LauncherFixture::writeSnap(const std::string& name, const QByteArray& bytes)
+{
+    writeFile(dir / "snaps" / name,
+              std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+ui::Form1& LauncherFixture::start(ProcessStarter* starter)
+{
+    form = std::make_unique<ui::Form1>(dir.path(), starter ? *starter : recorder);
+    loaded = form->load();
+    return *form;
+}
+
+void LauncherFixture::click(QWidget* window, const char* name) const
+{
+    auto* button = control<QAbstractButton>(window, name);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void LauncherFixture::clickIndicator(QAbstractButton* button)
+{
+    // The clickable part of a check box or option button is its indicator and text, at the left.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
+
+void LauncherFixture::closeWithCloseBox(QWidget* window)
+{
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::string languageFile(const std::string& prefix, const std::string& name,
+                         const std::string& author)
+{
+    std::string text = "[Info]\r\nName=" + name + "\r\nAuthor=" + author + "\r\n";
+    for (const std::string_view section : {"Main", "Misc", "Lang_Dialog"}) {
+        text += "[" + std::string(section) + "]\r\n";
+        for (const CaptionEntry& entry : kCaptionTable) {
+            if (entry.section == section)
+                text += std::string(entry.key) + "=" + prefix + std::string(entry.key) + "\r\n";
+        }
+    }
+    return text;
+}
+
+} // namespace tarvenor::test
+
+namespace {
+
+// The application object is made only when tests run, so that listing them needs no display.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "form1.h"
+#include "temp_dir.h"
+
+class QAbstractButton;
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarvenor::test {
+
+/// Records the commands the launcher would start, and answers with a chosen failure.
+class RecordingStarter : public ProcessStarter {
+public:
+    StartResult start(const Command& command) override
+    {
+        commands.push_back(command);
+        return failure.empty() ? StartResult{true, {}} : StartResult{false, failure};
+    }
+    std::vector<Command> commands;
+    std::string failure;
+};
+
+/// A temporary program directory, a launcher built in it, and the messages it showed.
+class LauncherFixture : public ::testing::Test {
+protected:
+    LauncherFixture();
+    ~LauncherFixture() override;
+
+    void writeSettings(const std::string& text) { writeFile(dir / "tarvenor.cfg", text); }
+    void writeLanguage(const std::string& name, const std::string& text)
+    {
+        writeFile(dir / "lang" / name, text);
+    }
+    void writeSnap(const std::string& name, const QByteArray& bytes);
+    std::string settingsText() const { return readFile(dir / "tarvenor.cfg"); }
+
+    /// Builds the main window and runs its start-up sequence.
+    ui::Form1& start(ProcessStarter* starter = nullptr);
+
+    /// A control of a window by its design name.
+    template <class Widget> Widget* control(QWidget* window, const char* name) const
+    {
+        auto* widget = window->findChild<Widget*>(QString::fromUtf8(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    /// Clicks a button of a window.
+    void click(QWidget* window, const char* name) const;
+
+    /// Clicks a check box or option button where its indicator is, as a user would.
+    static void clickIndicator(QAbstractButton* button);
+
+    /// Closes a window as its close box does.
+    static void closeWithCloseBox(QWidget* window);
+
+    TempDir dir;
+    RecordingStarter recorder;
+    std::unique_ptr<ui::Form1> form;
+    QStringList messages;
+    int programEnds = 0;
+    bool loaded = false;
+};
+
+/// A language file whose every caption reads prefix followed by its key.
+std::string languageFile(const std::string& prefix, const std::string& name = "Test",
+                         const std::string& author = "Tester");
+
+} // namespace tarvenor::test

@@ -1,0 +1,262 @@
+#include "catalogue.h"
+#include "form3.h"
+#include "gif_writer.h"
+#include "launcher_fixture.h"
+#include "look.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace tarvenor;
+using namespace tarvenor::test;
+
+namespace {
+
+QByteArray gifOf(int width, int height)
+{
+    return makeGif(width, height, [](int x, int y) { return (x / 8 + y / 8) % 2 ? 5 : 90; });
+}
+
+const char* const kResolutionNames[] = {"Option1", "Option2",  "Option3",
+                                        "Option4", "Option15", "Option16"};
+const char* const kCheckNames[] = {"Check1", "Check2", "Check3", "Check4", "Check5", "Check6"};
+
+} // namespace
+
+class MainWindow : public LauncherFixture {
+protected:
+    QListWidget* file1() { return control<QListWidget>(form.get(), "File1"); }
+    QLabel* image1() { return control<QLabel>(form.get(), "Image1"); }
+
+    void clickRow(int row)
+    {
+        QListWidget* list = file1();
+        list->scrollToItem(list->item(row));
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    QSize shownSize() { return image1()->pixmap().size(); }
+};
+
+TEST_F(MainWindow, StartsWithTheCatalogueStoredStatesAndLanguageCaptions)
+{
+    writeLanguage("test.dat", languageFile("T-"));
+    writeSettings("[General]\r\nlanguage=test.dat\r\nddraw=1\r\nsound=1\r\nscanlines=0\r\n"
+                  "[Resolution]\r\nres=640x400\r\n[Video]\r\nhws=1\r\nwindowed=x\r\n"
+                  "[Joystick]\r\nenabled=1\r\n");
+    start();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(file1()->count(), 101);
+    EXPECT_EQ(file1()->item(0)->text(), "Super Street Fighter II (US 930911)");
+    EXPECT_EQ(file1()->item(100)->text(), "Vampire Savior : The Lord of Vampire (Euro 970519)");
+    EXPECT_TRUE(file1()->selectedItems().isEmpty());
+    EXPECT_EQ(form->context().run.romname, "");
+    EXPECT_TRUE(image1()->pixmap().isNull());
+
+    const std::array<bool, 6> resolution{false, false, false, true, false, false};
+    const std::array<bool, 6> checks{true, false, true, true, false, true};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(control<QRadioButton>(form.get(), kResolutionNames[i])->isChecked(),
+                  resolution[i])
+            << kResolutionNames[i];
+        EXPECT_EQ(control<QCheckBox>(form.get(), kCheckNames[i])->isChecked(), checks[i])
+            << kCheckNames[i];
+    }
+    for (const CaptionEntry& entry : kCaptionTable) {
+        QWidget* window = entry.window == CaptionWindow::Form1 ? static_cast<QWidget*>(form.get())
+                                                               : form->languageChooser();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(ui::caption(control<QWidget>(window, std::string(entry.control).c_str())),
+                  QString::fromStdString("T-" + std::string(entry.key)))
+            << entry.control;
+    }
+    EXPECT_FALSE(form->languageChooser()->isVisible()) << "the chooser is loaded hidden";
+}
+
+TEST_F(MainWindow, WithoutSettingsNothingIsSelectedAndCaptionsAreEmpty)
+{
+    start();
+    ASSERT_TRUE(loaded);
+    for (const char* name : kResolutionNames)
+        EXPECT_FALSE(control<QRadioButton>(form.get(), name)->isChecked()) << name;
+    for (const char* name : kCheckNames)
+        EXPECT_FALSE(control<QCheckBox>(form.get(), name)->isChecked()) << name;
+    EXPECT_EQ(control<QPushButton>(form.get(), "Command1")->text(), "");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MainWindow, DesignStatesAndGeometry)
+{
+    start();
+    EXPECT_EQ(form->size(), QSize(765, 442));
+    EXPECT_EQ(form->windowTitle(), "Tarvenor Cps2Mame Launcher 0.1.8");
+    for (const char* name : {"Check3", "Command2", "Command3"})
+        EXPECT_FALSE(control<QWidget>(form.get(), name)->isEnabled()) << name;
+    EXPECT_EQ(control<QWidget>(form.get(), "File1")->geometry(), QRect(8, 72, 217, 277));
+    EXPECT_EQ(control<QWidget>(form.get(), "Option15")->parentWidget()->objectName(), "Frame1");
+    EXPECT_EQ(control<QRadioButton>(form.get(), "Option2")->text(), "320x200 ");
+}
+
+TEST_F(MainWindow, AFailedReadEndsTheProgramBeforeTheWindowShows)
+{
+    struct Case {
+        const char* name;
+        std::filesystem::path fifo;
+        const char* message;
+    };
+    for (const Case& c : {Case{"settings", "tarvenor.cfg", "Error in INI File"},
+                          Case{"language", "lang/pipe.dat", "Error in Language File"}}) {
+        TempDir other;
+        std::filesystem::create_directories(other / "lang");
+        if (std::string(c.name) == "language")
+            writeFile(other / "tarvenor.cfg", "[General]\nlanguage=pipe.dat\n");
+        ASSERT_EQ(::mkfifo((other.path() / c.fifo).c_str(), 0644), 0);
+        messages.clear();
+        programEnds = 0;
+        ui::Form1 window(other.path(), recorder);
+        EXPECT_FALSE(window.load()) << c.name;
+        EXPECT_EQ(messages, QStringList{c.message}) << c.name;
+        EXPECT_EQ(programEnds, 1) << c.name;
+        EXPECT_FALSE(window.isVisible()) << c.name;
+    }
+}
+
+TEST_F(MainWindow, MouseAndKeyboardSelectionShowThePreview)
+{
+    writeSnap("ssf2 .gif", gifOf(384, 224));
+    writeSnap("ssf2a .gif", gifOf(100, 50));
+    writeSnap("404.gif", gifOf(200, 136));
+    start();
+    clickRow(0);
+    EXPECT_EQ(form->context().run.romname, "ssf2 ");
+    EXPECT_EQ(form->context().run.snapname, "ssf2 ");
+    EXPECT_EQ(shownSize(), QSize(384, 224));
+    EXPECT_EQ(image1()->size(), QSize(384, 224)) << "the picture keeps its own size";
+    EXPECT_EQ(image1()->pos(), QPoint(240, 80));
+
+    QTest::keyClick(file1(), Qt::Key_Down);
+    EXPECT_EQ(form->context().run.romname, "ssf2a ");
+    EXPECT_EQ(shownSize(), QSize(100, 50));
+
+    clickRow(19);
+    EXPECT_EQ(form->context().run.romname, "vampa ");
+    EXPECT_EQ(shownSize(), QSize(200, 136)) << "no preview: the fallback";
+    EXPECT_EQ(form->context().run.snappath, (dir / "snaps" / "404.gif").string());
+    EXPECT_FALSE(std::filesystem::exists(dir / "snaps" / "vampa .gif")) << "nothing left behind";
+
+    // Everything but the backdrop stays above a large preview.
+    const QList<QObject*> children = form->children();
+    EXPECT_LT(children.indexOf(image1()), children.indexOf(file1()));
+}
+
+TEST_F(MainWindow, BrokenPreviewsFallBackAndNothingCrashes)
+{
+    struct Case {
+        const char* name;
+        QByteArray preview; // written as "mvc .gif"; null: no file
+        bool fallbackPresent;
+        QSize shown; // 0 x 0: Image1 shows nothing
+        bool previewRemains;
+    };
+    const QByteArray good = gifOf(384, 224);
+    const std::vector<Case> cases{
+        {"empty file is deleted", QByteArray(""), true, QSize(200, 136), false},
+        {"truncated GIF", good.left(40), true, QSize(200, 136), true},
+        {"not a GIF", QByteArray("hello, world"), true, QSize(200, 136), true},
+        {"huge declared size is refused", makeGifClaiming(30000, 30000), true, QSize(200, 136),
+         true},
+        {"zero-sized GIF", makeGifClaiming(0, 0), true, QSize(200, 136), true},
+        {"no fallback picture", QByteArray(), false, QSize(0, 0), false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "snaps");
+        std::filesystem::create_directories(dir / "snaps");
+        if (!c.preview.isNull())
+            writeSnap("mvc .gif", c.preview);
+        if (c.fallbackPresent)
+            writeSnap("404.gif", gifOf(200, 136));
+        start();
+        clickRow(91);
+        EXPECT_EQ(form->context().run.romname, "mvc ") << c.name;
+        EXPECT_EQ(shownSize(), c.shown) << c.name;
+        EXPECT_EQ(std::filesystem::exists(dir / "snaps" / "mvc .gif"), c.previewRemains) << c.name;
+    }
+    std::filesystem::remove_all(dir / "snaps");
+    start();
+    clickRow(0);
+    EXPECT_TRUE(image1()->pixmap().isNull()) << "missing snaps directory";
+}
+
+TEST_F(MainWindow, RunThisGameStartsTheEmulatorWithTheChosenOptions)
+{
+    TempDir records;
+    writeFile(dir / "cps2mame.exe", "#!/bin/sh\nprintf '%s\\0' \"$@\" > '"
+                                        + (records / "args").string() + ".tmp'\n/bin/mv '"
+                                        + (records / "args").string() + ".tmp' '"
+                                        + (records / "args").string() + "'\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    writeSettings("[Sound]\r\ncard=1\r\nrate=22050\r\n[General]\r\nsound=1\r\n"
+                  "[Joystick]\r\njoytype=$(touch /tmp/tarvenor-pwned)\r\n");
+    DetachedProcessStarter real(dir.path());
+    start(&real);
+    clickRow(0);
+    for (const char* name : {"Option4", "Check4", "Check6"})
+        clickIndicator(control<QAbstractButton>(form.get(), name));
+    click(form.get(), "Command1");
+
+    std::string args;
+    for (int i = 0; i < 300 && !std::filesystem::exists(records / "args"); ++i)
+        QTest::qWait(10);
+    args = readFile(records / "args");
+    const std::vector<std::string> expected{
+        "ssf2",  "-resolution", "640x400", "-noscanlines",         "-soundcard", "1",    "-sr",
+        "22050", "-joystick",   "$(touch", "/tmp/tarvenor-pwned)", "-nowindow",  "-hws", "-max"};
+    std::string joined;
+    for (const std::string& word : expected)
+        joined += word + '\0';
+    EXPECT_EQ(args, joined);
+    EXPECT_FALSE(std::filesystem::exists("/tmp/tarvenor-pwned"));
+    EXPECT_EQ(settingsText(), "[Sound]\r\ncard=1\r\nrate=22050\r\n"
+                              "[General]\r\nsound=1\r\nddraw=0\r\nscanlines=0\r\n"
+                              "[Joystick]\r\njoytype=$(touch /tmp/tarvenor-pwned)\r\nenabled=1\r\n"
+                              "[Resolution]\r\nres=640x400\r\n"
+                              "[Video]\r\nwindowed=0\r\nhws=1\r\n");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MainWindow, AFailedStartIsToldAndTheLauncherGoesOn)
+{
+    recorder.failure = "Could not start \"cps2mame.exe\" (looked in /x): not found";
+    start();
+    click(form.get(), "Command1");
+    click(form.get(), "Command1");
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].contains("cps2mame.exe"));
+    EXPECT_EQ(recorder.commands.size(), 2u);
+    EXPECT_EQ(recorder.commands[0].arguments,
+              (std::vector<std::string>{"-noscanlines", "-nowindow", "-nohws", "-max"}));
+    EXPECT_NE(settingsText().find("hws=0"), std::string::npos) << "settings stay written";
+}
+
+TEST_F(MainWindow, EnterAndEscapePressNothing)
+{
+    start();
+    form->show();
+    for (const char* name : {"Command1", "Command4", "Command5", "Command6"}) {
+        auto* button = control<QPushButton>(form.get(), name);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter);
+        QTest::keyClick(button, Qt::Key_Escape);
+    }
+    EXPECT_TRUE(recorder.commands.empty());
+    EXPECT_EQ(form->aboutBox(), nullptr);
+    EXPECT_EQ(form->joystickDialog(), nullptr);
+    EXPECT_FALSE(form->languageChooser()->isVisible());
+}
