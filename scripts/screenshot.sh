@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real launcher under Xvfb and saves screenshots of its windows.
 # Usage: scripts/screenshot.sh OUTPUT_DIR [LANGUAGE_FILE]
-# Without a language file the settings of the build's program directory are used as they are.
+# Without a language file the build's default settings are used, and the dialogs are taken too.
 # Needs xvfb, xdotool and imagemagick (installed here when missing).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,11 +24,11 @@ if [[ -n "$language" ]]; then
     printf '[General]\r\nlanguage=%s\r\n' "$language" > "$program/tarvenor.cfg"
 fi
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
+# Xvfb picks a free display itself and writes its number to the file.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$program/.display" &
 xvfb=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [[ -s "$program/.display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$program/.display")"
 
 "$program/tarvenor" &
 launcher=$!
@@ -59,4 +59,5 @@ if [[ -z "$language" || "$language" == english.dat ]]; then
     click 720 428; shot "$(find_window 'About Tarvenor')" "about"
     click 720 396; shot "$(find_window 'Languages...')" "language-chooser"
     click 332 348; shot "$(find_window 'Select Joystick$')" "joystick"
+    "$root/build/snapshot_dialogs" "$program" "$out" && echo "$out/sound-card.png $out/sample-rate.png"
 fi

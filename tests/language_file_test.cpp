@@ -117,3 +117,24 @@ TEST(CaptionTable, BuiltInCaptionsKeepTheirBlanks)
     EXPECT_EQ(kCaptionTable[17].builtIn, "Author  ");
     EXPECT_EQ(kCaptionTable[3].key, "Sound");
 }
+
+TEST(ShippedLanguages, EnglishHoldsTheBuiltInCaptionsAndEveryFileIsComplete)
+{
+    const std::filesystem::path program = std::filesystem::path(TARVENOR_SOURCE_DIR);
+    const LanguageFiles languages(program);
+    const std::vector<std::string> files = listLanguageFiles(languages.directory());
+    ASSERT_GE(files.size(), 5u);
+    for (const std::string& file : files) {
+        std::string failure;
+        const std::optional<Captions> captions = languages.readCaptions(file, &failure);
+        ASSERT_TRUE(captions.has_value()) << file << ": " << failure;
+        for (std::size_t row = 0; row < kCaptionCount; ++row) {
+            EXPECT_FALSE((*captions)[row].empty()) << file << " " << kCaptionTable[row].key;
+            if (file == "english.dat") {
+                EXPECT_EQ((*captions)[row], kCaptionTable[row].builtIn) << kCaptionTable[row].key;
+            }
+        }
+        EXPECT_FALSE(languages.ReadLang(file, "Info", "Name").value.empty()) << file;
+        EXPECT_FALSE(languages.ReadLang(file, "Info", "Author").value.empty()) << file;
+    }
+}

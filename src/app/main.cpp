@@ -1,13 +1,13 @@
 #include "form1.h"
+#include "look.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QStyleFactory>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    tarvenor::ui::applyDesignDefaults();
     QApplication::setApplicationName(QStringLiteral("tarvenor"));
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,11 +1,25 @@
 #include "look.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QStyleFactory>
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
 namespace tarvenor::ui {
+
+void applyDesignDefaults()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The design's sizes were made for the classic 8 pt sans-serif dialog font; Arial's metrics
+    // come closest where that face is missing.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans")});
+    font.setPointSize(8);
+    QApplication::setFont(font);
+}
 
 void paintBackground(QWidget* widget, const QColor& colour)
 {

@@ -45,6 +45,9 @@ void paintButtonFace(QAbstractButton* button, const QColor& colour);
 /// A font of the design: face, size in points, bold, italic.
 QFont designFont(const QString& family, double points, bool bold = false, bool italic = false);
 
+/// The look every window is designed for: the Fusion style and the classic 8 pt dialog font.
+void applyDesignDefaults();
+
 /// Makes the launcher's pictures available; called before any window is built.
 void initResources();
 
