@@ -2,9 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QStyleFactory>
 #include <QLabel>
 #include <QPixmap>
+#include <QStyleFactory>
 #include <QWidget>
 
 namespace tarvenor::ui {

@@ -231,3 +231,28 @@ TEST_F(LanguageChooser, AFileNameWithALineBreakIsRefused)
     EXPECT_EQ(settingsText(), before);
     EXPECT_EQ(aboutCaption(), "EN-about");
 }
+
+TEST_F(Dialogs, EnterAndEscapeDoNotPressOk)
+{
+    start();
+    click(form.get(), "Command6");
+    ui::DeviceDialog* joystick = form->joystickDialog();
+    chooseOption(joystick, "Option3");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+        QTest::keyClick(joystick, key);
+    EXPECT_TRUE(joystick->isVisible());
+    EXPECT_EQ(form->context().run.joytype, "");
+}
+
+TEST_F(Dialogs, ClosingTheMainWindowRunsNoDialogHandler)
+{
+    start();
+    form->show();
+    click(form.get(), "Command4");
+    click(form.get(), "Command6");
+    chooseOption(form->joystickDialog(), "Option3");
+    EXPECT_TRUE(form->close());
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tarvenor.cfg")) << "no OK ran, nothing was stored";
+}
