@@ -7,9 +7,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 
 packages=(
-    cmake ninja-build g++ pkg-config clang-format
-    qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-liberation2 fonts-comic-neue
+    cmake ninja-build g++ clang-format
+    qt6-base-dev libgtest-dev libbenchmark-dev
+    fonts-liberation2 fonts-comic-neue fonts-ipafont-gothic
 )
 missing=()
 for package in "${packages[@]}"; do

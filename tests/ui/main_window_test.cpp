@@ -260,3 +260,27 @@ TEST_F(MainWindow, EnterAndEscapePressNothing)
     EXPECT_EQ(form->joystickDialog(), nullptr);
     EXPECT_FALSE(form->languageChooser()->isVisible());
 }
+
+TEST_F(MainWindow, SameRowAgainAndDragsRunTheSelectionAgain)
+{
+    writeSnap("ssf2 .gif", gifOf(384, 224));
+    writeSnap("404.gif", gifOf(200, 136));
+    start();
+    clickRow(0);
+    EXPECT_EQ(shownSize(), QSize(384, 224));
+    writeSnap("ssf2 .gif", QByteArray(""));
+    clickRow(0);
+    EXPECT_EQ(shownSize(), QSize(200, 136)) << "the second click probed the file again";
+    EXPECT_FALSE(std::filesystem::exists(dir / "snaps" / "ssf2 .gif"));
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QListWidget* list = file1();
+    const QPoint from = list->visualItemRect(list->item(2)).center();
+    const QPoint to = list->visualItemRect(list->item(5)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(list->viewport(), to);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(list->currentRow(), 5);
+    EXPECT_EQ(form->context().run.romname, "ddtod ");
+}
