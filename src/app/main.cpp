@@ -9,7 +9,6 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     tarvenor::ui::applyDesignDefaults();
     QApplication::setApplicationName(QStringLiteral("tarvenor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("tarvenor32"));
     QApplication::setApplicationVersion(QStringLiteral("0.10.0080"));
     QApplication::setQuitOnLastWindowClosed(false);
 
