@@ -1,7 +1,11 @@
 #include "language_file.h"
 #include "temp_dir.h"
 
+#include "utf8.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace tarvenor;
 
@@ -137,4 +141,27 @@ TEST(ShippedLanguages, EnglishHoldsTheBuiltInCaptionsAndEveryFileIsComplete)
         EXPECT_FALSE(languages.ReadLang(file, "Info", "Name").value.empty()) << file;
         EXPECT_FALSE(languages.ReadLang(file, "Info", "Author").value.empty()) << file;
     }
+}
+
+TEST(LanguageText, AnyBytesBecomeValidDisplayText)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 500; ++round) {
+        std::string bytes(static_cast<std::size_t>(rng() % 100), '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(rng());
+        EXPECT_TRUE(isValidUtf8(languageTextToUtf8(bytes))) << "round " << round;
+    }
+}
+
+TEST(ListLanguageFiles, MissingDirectoryGivesAnEmptyList)
+{
+    test::TempDir dir;
+    EXPECT_TRUE(listLanguageFiles(dir / "lang").empty());
+    test::writeFile(dir / "lang" / "B.DAT", "");
+    test::writeFile(dir / "lang" / "a.dat", "");
+    test::writeFile(dir / "lang" / "c.txt", "");
+    test::writeFile(dir / "lang" / ".hidden.dat", "");
+    std::filesystem::create_directories(dir / "lang" / "dir.dat");
+    EXPECT_EQ(listLanguageFiles(dir / "lang"), (std::vector<std::string>{"a.dat", "B.DAT"}));
 }

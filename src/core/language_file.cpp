@@ -1,6 +1,7 @@
 #include "language_file.h"
 
 #include "profile_file.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,20 +17,6 @@ constexpr std::array<std::uint16_t, 32> kCp1252High{{
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 }};
 
-void appendCodePoint(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string languageTextToUtf8(std::string_view bytes)
@@ -40,7 +27,7 @@ std::string languageTextToUtf8(std::string_view bytes)
     out.reserve(bytes.size() * 2);
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        appendCodePoint(out, (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b);
+        appendUtf8(out, (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b);
     }
     return out;
 }

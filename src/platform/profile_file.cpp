@@ -1,6 +1,7 @@
 #include "profile_file.h"
 
 #include "ini_dialect.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -165,74 +166,6 @@ ProfileWrite replaceFileAtomically(const std::filesystem::path& file, std::strin
 }
 
 } // namespace
-
-bool isValidUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((b & 0xE0) == 0xC0) {
-            len = 2;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > text.size())
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        const bool overlong =
-            (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
-std::size_t countCharacters(std::string_view text)
-{
-    if (!isValidUtf8(text))
-        return text.size();
-    std::size_t chars = 0;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++chars;
-    }
-    return chars;
-}
-
-std::string cutToCharacters(std::string_view text, int limit)
-{
-    const auto max = static_cast<std::size_t>(limit);
-    if (!isValidUtf8(text))
-        return std::string(text.substr(0, max));
-    std::size_t chars = 0;
-    std::size_t i = 0;
-    while (i < text.size() && chars < max) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
-        ++chars;
-    }
-    return std::string(text.substr(0, i));
-}
 
 ProfileRead readProfileString(const std::filesystem::path& file, std::string_view section,
                               std::string_view key)

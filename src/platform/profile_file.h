@@ -32,14 +32,4 @@ struct ProfileWrite {
 ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_view section,
                                 std::string_view key, std::string_view value);
 
-/// Cuts text to at most limit characters: UTF-8 characters when the text is valid UTF-8,
-/// otherwise single bytes.
-std::string cutToCharacters(std::string_view text, int limit);
-
-/// Characters in text: UTF-8 characters when it is valid UTF-8, otherwise bytes.
-std::size_t countCharacters(std::string_view text);
-
-/// True when text is well-formed UTF-8.
-bool isValidUtf8(std::string_view text);
-
 } // namespace tarvenor
