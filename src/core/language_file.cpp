@@ -51,7 +51,7 @@ std::vector<std::string> listLanguageFiles(const std::filesystem::path& dir)
             continue;
         names.push_back(name);
     }
-    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
         const std::string la = lower(a), lb = lower(b);
         return la != lb ? la < lb : a < b;
     });

@@ -3,9 +3,7 @@
 #include "ini_dialect.h"
 #include "utf8.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>

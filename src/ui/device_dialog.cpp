@@ -43,11 +43,6 @@ constexpr std::array<OptionPlace, 3> kSampleRatePlaces{{
     {"Option3", nullptr, 120, 1680, 2175, 495},
 }};
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 const DeviceDialogDesign kJoystickDialog{"Form4",
@@ -115,7 +110,7 @@ DeviceDialog::DeviceDialog(const DeviceDialogDesign& design, LauncherContext& co
     for (std::size_t i = 0; i < design.options.size(); ++i) {
         const OptionPlace& place = design.options[i];
         const QString caption = place.caption ? QString::fromUtf8(place.caption)
-                                              : fromView(design.setting.choices[i].caption);
+                                              : toQString(design.setting.choices[i].caption);
         auto* option = new QRadioButton(caption, this);
         option->setObjectName(QString::fromUtf8(place.control));
         option->setGeometry(twipsRect(place.left, place.top, place.width, place.height));

@@ -27,7 +27,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <span>
 
 namespace tarvenor::ui {
 namespace {
@@ -153,6 +152,15 @@ QWidget* createControl(const ControlDesign& design, QWidget* parent)
     return control;
 }
 
+void assignCaptions(QWidget* window, CaptionWindow which, const Captions& captions)
+{
+    for (std::size_t row = 0; row < kCaptionTable.size(); ++row) {
+        if (kCaptionTable[row].window == which)
+            setCaption(window->findChild<QWidget*>(toQString(kCaptionTable[row].control)),
+                       QString::fromStdString(captions[row]));
+    }
+}
+
 } // namespace
 
 Form1::Form1(std::filesystem::path programDir, ProcessStarter& starter)
@@ -172,20 +180,17 @@ Form1::~Form1() = default;
 
 void Form1::buildControls()
 {
-    std::vector<const ControlDesign*> focusOrder;
+    std::vector<std::pair<int, QWidget*>> focusOrder;
     for (const ControlDesign& design : kForm1Design) {
         QWidget* parent =
             design.parent ? findChild<QWidget*>(QString::fromUtf8(design.parent)) : this;
         QWidget* control = createControl(design, parent);
         if (control->focusPolicy() != Qt::NoFocus)
-            focusOrder.push_back(&design);
+            focusOrder.emplace_back(design.tab, control);
     }
-    std::sort(focusOrder.begin(), focusOrder.end(),
-              [](const ControlDesign* a, const ControlDesign* b) { return a->tab < b->tab; });
-    for (std::size_t i = 1; i < focusOrder.size(); ++i) {
-        setTabOrder(findChild<QWidget*>(QString::fromUtf8(focusOrder[i - 1]->name)),
-                    findChild<QWidget*>(QString::fromUtf8(focusOrder[i]->name)));
-    }
+    std::sort(focusOrder.begin(), focusOrder.end());
+    for (std::size_t i = 1; i < focusOrder.size(); ++i)
+        setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
 
     m_file1 = findChild<QListWidget*>(QStringLiteral("File1"));
     m_image1 = findChild<QLabel*>(QStringLiteral("Image1"));
@@ -241,8 +246,7 @@ bool Form1::load()
 void Form1::games()
 {
     for (const GameEntry& entry : kCatalogue) {
-        const QString title =
-            QString::fromUtf8(entry.title.data(), static_cast<qsizetype>(entry.title.size()));
+        const QString title = toQString(entry.title);
         m_file1->insertItem(entry.position, title);
         // Long titles are cut by the list's width; the tip shows them whole.
         m_file1->item(entry.position)->setToolTip(title);
@@ -259,21 +263,9 @@ bool Form1::dolingua()
         endProgramWithMessage(kLanguageReadError, failure);
         return false;
     }
-    Form3* chooser = nullptr;
-    for (const CaptionWindow window : {CaptionWindow::Form1, CaptionWindow::Form3}) {
-        for (std::size_t row = 0; row < kCaptionTable.size(); ++row) {
-            const CaptionEntry& entry = kCaptionTable[row];
-            if (entry.window != window)
-                continue;
-            // The chooser comes into being, hidden, when its first caption is set.
-            QWidget* owner = (window == CaptionWindow::Form1)
-                                 ? static_cast<QWidget*>(this)
-                                 : (chooser ? chooser : chooser = loadLanguageChooser());
-            const QString name = QString::fromUtf8(entry.control.data(),
-                                                   static_cast<qsizetype>(entry.control.size()));
-            setCaption(owner->findChild<QWidget*>(name), QString::fromStdString((*captions)[row]));
-        }
-    }
+    assignCaptions(this, CaptionWindow::Form1, *captions);
+    // The chooser comes into being, hidden, when its captions are first set.
+    assignCaptions(loadLanguageChooser(), CaptionWindow::Form3, *captions);
     return true;
 }
 

@@ -15,17 +15,17 @@ struct LabelDesign {
     const char* name;
     const char* caption;
     int left, top, width, height;
-    bool timesBold;
+    double timesBoldPoints; ///< 0: the window's default font
 };
 
 constexpr std::array<LabelDesign, 7> kLabels{{
-    {"Label1", "Language Files ", 240, 480, 2295, 375, true},
-    {"Label2", "Language  ", 2280, 1080, 975, 375, true},
-    {"Label6", ":", 3480, 1080, 255, 375, true},
-    {"Label4", "", 4080, 1080, 1695, 375, false},
-    {"Label3", "Author  ", 2280, 1560, 975, 375, true},
-    {"Label7", ":", 3480, 1560, 255, 255, true},
-    {"Label5", "", 4080, 1560, 1695, 735, false},
+    {"Label1", "Language Files ", 240, 480, 2295, 375, 12},
+    {"Label2", "Language  ", 2280, 1080, 975, 375, 9.75},
+    {"Label6", ":", 3480, 1080, 255, 375, 9.75},
+    {"Label4", "", 4080, 1080, 1695, 375, 0},
+    {"Label3", "Author  ", 2280, 1560, 975, 375, 9.75},
+    {"Label7", ":", 3480, 1560, 255, 255, 9.75},
+    {"Label5", "", 4080, 1560, 1695, 735, 0},
 }};
 
 constexpr int kFileNameRole = Qt::UserRole;
@@ -51,9 +51,9 @@ Form3::Form3(LauncherContext& context, std::function<bool()> dolingua)
         label->setObjectName(QString::fromUtf8(design.name));
         label->setGeometry(twipsRect(design.left, design.top, design.width, design.height));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        if (design.timesBold) {
-            const double points = std::string_view(design.name) == "Label1" ? 12 : 9.75;
-            label->setFont(designFont(QStringLiteral("Times New Roman"), points, true));
+        if (design.timesBoldPoints > 0) {
+            label->setFont(
+                designFont(QStringLiteral("Times New Roman"), design.timesBoldPoints, true));
         } else {
             label->setWordWrap(true);
         }

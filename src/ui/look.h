@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include <string_view>
+
 class QAbstractButton;
 class QLabel;
 class QWidget;
@@ -41,6 +43,12 @@ void paintText(QWidget* widget, const QColor& colour);
 
 /// A push button whose face is painted in a colour.
 void paintButtonFace(QAbstractButton* button, const QColor& colour);
+
+/// Text of the core (UTF-8) as a Qt string.
+inline QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 /// A font of the design: face, size in points, bold, italic.
 QFont designFont(const QString& family, double points, bool bold = false, bool italic = false);

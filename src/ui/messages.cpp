@@ -48,7 +48,7 @@ void showMessage(QWidget* parent, const QString& text)
 void endProgramWithMessage(std::string_view message, std::string_view detail)
 {
     std::cerr << "tarvenor: " << message << ": " << detail << std::endl;
-    showMessage(nullptr, QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+    showMessage(nullptr, toQString(message));
     if (programEnd()) {
         programEnd()(EXIT_FAILURE);
         return;
