@@ -7,4 +7,5 @@ if command -v clang-format >/dev/null; then
     (cd "$root" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror)
 fi
 cd "$root/build"
-ctest --output-on-failure -j2
+# Tests labelled "peer" run real outside programs; scripts/check-wine.sh and check-mame.sh run them.
+ctest --output-on-failure -j2 -LE peer

@@ -11,6 +11,9 @@ packages=(
     qt6-base-dev libgtest-dev libbenchmark-dev
     fonts-liberation2 fonts-comic-neue fonts-ipafont-gothic
 )
+# Scripts that need a peer (Wine, MAME) or a tool add their packages here.
+read -r -a extra <<<"${TARVENOR_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -73,6 +75,17 @@ private:
     std::string m_old;
 };
 
+/// True once pid no longer exists; a zombie still does, so this also proves it was reaped.
+bool waitUntilGone(pid_t pid)
+{
+    for (int tries = 0; tries < 500; ++tries) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(DetachedProcessStarter, PassesEveryWordAsPlainTextWithoutAShell)
@@ -105,10 +118,9 @@ TEST(DetachedProcessStarter, PassesEveryWordAsPlainTextWithoutAShell)
             EXPECT_EQ(readFile(entry.path()).find("leak-marker"), std::string::npos);
         }
     }
-    // Started programs belong to init at once: the launcher has no child left to reap.
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    // Both runs have ended and been reaped: the launcher keeps no zombie.
+    for (const StartResult& result : {first, second})
+        EXPECT_TRUE(waitUntilGone(result.pid)) << result.pid;
 }
 
 TEST(DetachedProcessStarter, LooksInTheProgramDirectoryThenPathButNeverTheCurrentDirectory)
@@ -170,4 +182,215 @@ TEST(ProgramSearchPlaces, SkipsEntriesThatMeanTheCurrentDirectory)
     const std::vector<std::filesystem::path> expected{"/prog", "/usr/bin", "/opt/x/"};
     EXPECT_EQ(places, expected);
     EXPECT_EQ(programSearchPlaces("/prog", nullptr), std::vector<std::filesystem::path>{"/prog"});
+}
+
+namespace {
+
+/// Runs check in a child process that cannot read what its owner cannot: as root, the child
+/// drops to nobody first. The answer is the child's exit code.
+int asUnprivilegedUser(const std::function<int()>& check)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(99);
+        _exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kPeHeader = std::string("MZ\x90\0\3\0\0\0", 8) + std::string(120, '\0');
+
+} // namespace
+
+TEST(ClassifyProgram, TellsWindowsProgramsFromNativeOnesAndRefusesTheRest)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        ProgramKind kind;
+        const char* reason;
+    };
+    auto file = [](std::string bytes, mode_t mode) {
+        return [bytes, mode](const std::filesystem::path& p) {
+            writeFile(p, bytes);
+            ::chmod(p.c_str(), mode);
+        };
+    };
+    const Case cases[] = {
+        {"two-byte MZ", file("MZ", 0644), ProgramKind::Windows, ""},
+        {"PE without run bit", file(kPeHeader, 0644), ProgramKind::Windows, ""},
+        {"PE with run bit", file(kPeHeader, 0755), ProgramKind::Windows, ""},
+        {"ELF program",
+         file("\x7f"
+              "ELF\2\1\1",
+              0755),
+         ProgramKind::Native, ""},
+        {"script", file("#!/bin/sh\n", 0755), ProgramKind::Native, ""},
+        {"empty with run bit", file("", 0755), ProgramKind::Native, ""},
+        {"empty", file("", 0644), ProgramKind::Unusable, "not executable"},
+        {"not a PE, no run bit", file("#!/bin/sh\n", 0644), ProgramKind::Unusable,
+         "not executable"},
+        {"directory", [](const auto& p) { std::filesystem::create_directory(p); },
+         ProgramKind::Unusable, "directory"},
+        {"FIFO", [](const auto& p) { ::mkfifo(p.c_str(), 0666); }, ProgramKind::Unusable,
+         "not a regular file"},
+        {"symlink to a PE",
+         [&](const auto& p) {
+             writeFile(dir / "real.exe", kPeHeader);
+             std::filesystem::create_symlink(dir / "real.exe", p);
+         },
+         ProgramKind::Windows, ""},
+        {"missing", [](const auto&) {}, ProgramKind::Unusable, "No such file"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = dir / "cps2mame.exe";
+        std::filesystem::remove(path);
+        c.make(path);
+        const ProgramFile result = classifyProgram(path);
+        EXPECT_EQ(result.kind, c.kind) << c.name;
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos)
+            << c.name << ": " << result.reason;
+    }
+}
+
+TEST(ClassifyProgram, RefusesAnUnreadablePeWithItsReason)
+{
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::filesystem::path path = dir / "cps2mame.exe";
+    writeFile(path, kPeHeader);
+    ::chmod(path.c_str(), 0600);
+    if (::geteuid() != 0)
+        ::chmod(path.c_str(), 0);
+    const int kind = asUnprivilegedUser([&] {
+        const ProgramFile result = classifyProgram(path);
+        return result.reason.find("Permission denied") == std::string::npos
+                   ? 100
+                   : static_cast<int>(result.kind);
+    });
+    EXPECT_EQ(kind, static_cast<int>(ProgramKind::Unusable));
+}
+
+TEST(InvocationFor, RunsNativeProgramsDirectlyAndWindowsOnesMaximizedThroughWine)
+{
+    const Command command{"cps2mame.exe", {"ssf2", "-nohws", "-max"}};
+    const Invocation native =
+        invocationFor(command, "/games/cps2/cps2mame.exe", ProgramKind::Native, {});
+    EXPECT_EQ(native.executable, "/games/cps2/cps2mame.exe");
+    EXPECT_EQ(native.argv, (std::vector<std::string>{"cps2mame.exe", "ssf2", "-nohws", "-max"}));
+    EXPECT_EQ(native.workingDir, "/games/cps2");
+
+    const Invocation windows =
+        invocationFor(command, "/games/cps2/cps2mame.exe", ProgramKind::Windows, "/usr/bin/wine");
+    EXPECT_EQ(windows.executable, "/usr/bin/wine");
+    EXPECT_EQ(windows.argv,
+              (std::vector<std::string>{"wine", "start", "/max", "/unix",
+                                        "/games/cps2/cps2mame.exe", "ssf2", "-nohws", "-max"}));
+    EXPECT_EQ(windows.workingDir, "/games/cps2");
+}
+
+namespace {
+
+/// A stand-in that records its current folder and its words, NUL-separated, into records.
+void installRecorder(const std::filesystem::path& file, const std::filesystem::path& records)
+{
+    writeFile(file, "#!/bin/sh\npwd > '" + records.string()
+                        + "/cwd.tmp'\nprintf '%s\\0' \"$@\" >> '" + records.string()
+                        + "/cwd.tmp'\n/bin/mv '" + records.string() + "/cwd.tmp' '"
+                        + records.string() + "/args.'$$\n");
+    ::chmod(file.c_str(), 0755);
+}
+
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::filesystem::path& dir)
+        : m_old(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(dir);
+    }
+    ~CurrentDirectory() { std::filesystem::current_path(m_old); }
+
+private:
+    std::filesystem::path m_old;
+};
+
+} // namespace
+
+TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
+{
+    TempDir program;
+    TempDir wineDir;
+    TempDir elsewhere;
+    TempDir records;
+    installRecorder(wineDir / "wine", records.path());
+    EnvironmentPath path(wineDir.path().string());
+    CurrentDirectory cwd(elsewhere.path());
+    struct Case {
+        const char* name;
+        std::string content;
+        mode_t mode;
+        std::string expected;
+    };
+    const std::string exe = (program / "cps2mame.exe").string();
+    const std::string folder = program.path().string() + "\n";
+    const Case cases[] = {
+        {"Windows program without run bit", kPeHeader, 0644,
+         folder + joinedWithNul({"start", "/max", "/unix", exe, "ssf2", "-max"})},
+        {"native program", "", 0755, folder + joinedWithNul({"ssf2", "-max"})},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(records.path());
+        std::filesystem::create_directory(records.path());
+        if (c.content.empty())
+            installRecorder(program / "cps2mame.exe", records.path());
+        else
+            writeFile(program / "cps2mame.exe", c.content);
+        ::chmod(exe.c_str(), c.mode);
+        const StartResult result =
+            DetachedProcessStarter(program.path()).start({"cps2mame.exe", {"ssf2", "-max"}});
+        ASSERT_TRUE(result.started) << c.name << ": " << result.failure;
+        const std::vector<std::string> runs = waitForRuns(records.path(), 1);
+        ASSERT_EQ(runs.size(), 1u) << c.name;
+        EXPECT_EQ(runs[0], c.expected) << c.name;
+        EXPECT_TRUE(waitUntilGone(result.pid)) << c.name;
+    }
+}
+
+TEST(DetachedProcessStarter, SaysHowToGetWineWhenAWindowsProgramHasNone)
+{
+    TempDir program;
+    TempDir emptyDir;
+    writeFile(program / "cps2mame.exe", kPeHeader);
+    EnvironmentPath path(emptyDir.path().string() + ":.:relative");
+    const StartResult result = DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+    EXPECT_FALSE(result.started);
+    for (const char* part : {"cps2mame.exe", "Windows program", "Wine", "apt install wine"})
+        EXPECT_NE(result.failure.find(part), std::string::npos) << part << ": " << result.failure;
+}
+
+TEST(DetachedProcessStarter, StartedProgramOutlivesTheLauncher)
+{
+    TempDir program;
+    TempDir records;
+    const std::filesystem::path done = records / "still-running";
+    writeFile(program / "cps2mame.exe",
+              "#!/bin/sh\n/bin/sleep 0.3\n/bin/touch '" + done.string() + "'\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    // A launcher process that starts the emulator and ends at once.
+    const pid_t launcher = ::fork();
+    if (launcher == 0)
+        _exit(DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}}).started ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(launcher, &status, 0), launcher);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    bool ran = false;
+    for (int tries = 0; tries < 300 && !ran; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ran = std::filesystem::exists(done);
+    }
+    EXPECT_TRUE(ran);
 }

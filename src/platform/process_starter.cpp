@@ -1,12 +1,12 @@
 #include "process_starter.h"
 
+#include "child_reaper.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/close_range.h>
+#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -16,28 +16,30 @@ namespace {
 
 struct Lookup {
     std::filesystem::path found;
+    ProgramKind kind = ProgramKind::Unusable;
     std::string reason;
 };
 
 Lookup findProgram(const std::string& name, const std::vector<std::filesystem::path>& places)
 {
     Lookup lookup;
-    std::filesystem::path notExecutable;
     for (const std::filesystem::path& dir : places) {
         const std::filesystem::path candidate = dir / name;
         struct stat st {};
-        if (::stat(candidate.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        if (::stat(candidate.c_str(), &st) != 0)
             continue;
-        if (S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0
-            && ::access(candidate.c_str(), X_OK) == 0) {
+        const ProgramFile file = classifyProgram(candidate);
+        if (file.kind != ProgramKind::Unusable) {
             lookup.found = candidate;
+            lookup.kind = file.kind;
             return lookup;
         }
-        if (notExecutable.empty())
-            notExecutable = candidate;
+        // The first unusable file is the one a user most likely meant; the search goes on.
+        if (lookup.reason.empty())
+            lookup.reason = candidate.string() + " " + file.reason;
     }
-    lookup.reason =
-        notExecutable.empty() ? "not found" : notExecutable.string() + " is not executable";
+    if (lookup.reason.empty())
+        lookup.reason = "not found";
     return lookup;
 }
 
@@ -52,24 +54,38 @@ std::string describePlaces(const std::vector<std::filesystem::path>& places)
     return text;
 }
 
-/// Only async-signal-safe calls from here on: the launcher may have other threads.
-[[noreturn]] void execInChild(const char* path, char* const* argv, int errorPipe)
+/// Starts invocation in a new session, with default signal handling, no blocked signals and
+/// only the standard descriptors. posix_spawn reports the exact reason of a failed exec, and
+/// its vfork-style start copies none of the launcher's memory.
+int spawnDetached(const Invocation& invocation, pid_t* pid)
 {
+    std::vector<std::string> words = invocation.argv;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addchdir_np(&actions, invocation.workingDir.c_str());
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t none;
+    sigset_t defaults;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGCHLD})
-        signal(sig, SIG_DFL);
-    // Every descriptor past the standard three is closed by exec, the error pipe included.
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        const long max = sysconf(_SC_OPEN_MAX);
-        for (int fd = 3; fd < (max > 0 && max < 65536 ? max : 65536); ++fd)
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    execve(path, argv, environ);
-    const int err = errno;
-    [[maybe_unused]] ssize_t ignored = write(errorPipe, &err, sizeof err);
-    _exit(127);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGHUP})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int err = ::posix_spawn(pid, invocation.executable.c_str(), &actions, &attributes,
+                                  argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return err;
 }
 
 } // namespace
@@ -94,68 +110,74 @@ std::vector<std::filesystem::path> programSearchPlaces(const std::filesystem::pa
     return places;
 }
 
+std::filesystem::path findWine(const char* pathValue)
+{
+    std::vector<std::filesystem::path> places = programSearchPlaces({}, pathValue);
+    places.erase(places.begin());
+    // Debian's wine package installs "wine"; a bare wine64 install may only have "wine64".
+    for (const char* name : {"wine", "wine64"}) {
+        const Lookup lookup = findProgram(name, places);
+        if (lookup.kind == ProgramKind::Native)
+            return lookup.found;
+    }
+    return {};
+}
+
+Invocation invocationFor(const Command& command, const std::filesystem::path& programFile,
+                         ProgramKind kind, const std::filesystem::path& wine)
+{
+    Invocation invocation;
+    invocation.workingDir = programFile.parent_path();
+    if (kind == ProgramKind::Windows) {
+        invocation.executable = wine;
+        invocation.argv = {wine.filename().string(), "start", "/max", "/unix",
+                           programFile.string()};
+    } else {
+        invocation.executable = programFile;
+        invocation.argv = {command.program};
+    }
+    invocation.argv.insert(invocation.argv.end(), command.arguments.begin(),
+                           command.arguments.end());
+    return invocation;
+}
+
 DetachedProcessStarter::DetachedProcessStarter(std::filesystem::path programDir)
     : m_programDir(std::move(programDir))
 {}
 
 StartResult DetachedProcessStarter::start(const Command& command)
 {
-    const std::vector<std::filesystem::path> places =
-        programSearchPlaces(m_programDir, ::getenv("PATH"));
+    const char* pathValue = ::getenv("PATH");
+    const std::vector<std::filesystem::path> places = programSearchPlaces(m_programDir, pathValue);
     const Lookup lookup = findProgram(command.program, places);
     auto failed = [&](const std::string& reason) {
-        return StartResult{false, "Could not start \"" + command.program + "\" (looked in "
-                                      + describePlaces(places) + "): " + reason};
+        StartResult result;
+        result.failure = "Could not start \"" + command.program + "\" (looked in "
+                         + describePlaces(places) + "): " + reason;
+        return result;
     };
     if (lookup.found.empty())
         return failed(lookup.reason);
 
-    // Everything the child needs is prepared before fork: no allocation happens after it.
-    const std::string path = lookup.found.string();
-    std::vector<std::string> words{command.program};
-    words.insert(words.end(), command.arguments.begin(), command.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return failed(std::strerror(errno));
-
-    // Two forks: the middle process ends at once, so the program is adopted by init and never
-    // waits as a zombie of the launcher.
-    const pid_t middle = ::fork();
-    if (middle < 0) {
-        const int err = errno;
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        return failed(std::strerror(err));
-    }
-    if (middle == 0) {
-        ::setsid();
-        const pid_t child = ::fork();
-        if (child == 0)
-            execInChild(path.c_str(), argv.data(), pipeFds[1]);
-        if (child < 0) {
-            const int err = errno;
-            [[maybe_unused]] ssize_t ignored = ::write(pipeFds[1], &err, sizeof err);
+    std::filesystem::path wine;
+    if (lookup.kind == ProgramKind::Windows) {
+        wine = findWine(pathValue);
+        if (wine.empty()) {
+            StartResult result;
+            result.failure = lookup.found.string()
+                             + " is a Windows program, and Wine is needed to run it, but no "
+                               "\"wine\" was found on PATH. On Debian, install it with: "
+                               "apt install wine";
+            return result;
         }
-        _exit(0);
     }
-    ::close(pipeFds[1]);
-    int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
-    int childErrno = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(pipeFds[0], &childErrno, sizeof childErrno);
-    } while (got < 0 && errno == EINTR);
-    ::close(pipeFds[0]);
-    if (got == static_cast<ssize_t>(sizeof childErrno))
-        return failed(std::string("refused: ") + std::strerror(childErrno));
-    return StartResult{true, {}};
+
+    pid_t pid = -1;
+    const int err = spawnDetached(invocationFor(command, lookup.found, lookup.kind, wine), &pid);
+    if (err != 0)
+        return failed(std::string("refused: ") + std::strerror(err));
+    reapWhenDone(pid);
+    return StartResult{true, {}, pid};
 }
 
 } // namespace tarvenor

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "program_kind.h"
+
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace tarvenor {
@@ -16,6 +19,7 @@ struct Command {
 struct StartResult {
     bool started = false;
     std::string failure; ///< names the program, where it was looked for and the reason
+    pid_t pid = -1;      ///< the started process, for callers that want to watch it
 };
 
 /// Starts programs for the launcher; the window holds one so that tests can see the command.
@@ -26,8 +30,23 @@ public:
     virtual StartResult start(const Command& command) = 0;
 };
 
+/// Exactly what is executed for a found program: the file, its argument vector (argv[0]
+/// included) and the folder it starts in.
+struct Invocation {
+    std::filesystem::path executable;
+    std::vector<std::string> argv;
+    std::filesystem::path workingDir;
+};
+
+/// How a program found at programFile is run. A native program runs directly; a Windows program
+/// runs through wine's start command, which shows its window maximized as the design asks. Both
+/// start in the folder that holds programFile, where the emulator keeps its ROMs.
+Invocation invocationFor(const Command& command, const std::filesystem::path& programFile,
+                         ProgramKind kind, const std::filesystem::path& wine);
+
 /// Starts programs found in the program directory, then on PATH (never in the current
-/// directory), in their own session, without the launcher's open files and without a shell.
+/// directory), in their own session and folder, without the launcher's open files and without a
+/// shell. A Windows program is started through wine.
 class DetachedProcessStarter : public ProcessStarter {
 public:
     explicit DetachedProcessStarter(std::filesystem::path programDir);
@@ -41,5 +60,8 @@ private:
 /// absolute directory of the PATH value.
 std::vector<std::filesystem::path> programSearchPlaces(const std::filesystem::path& programDir,
                                                        const char* pathValue);
+
+/// The first usable wine in the absolute directories of the PATH value, or an empty path.
+std::filesystem::path findWine(const char* pathValue);
 
 } // namespace tarvenor

@@ -1,0 +1,74 @@
+// Runs a real Windows program through a real Wine, as a player's cps2mame.exe would run.
+#include "process_starter.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace tarvenor;
+using tarvenor::test::readFile;
+using tarvenor::test::TempDir;
+
+namespace {
+
+constexpr const char* kCompiler = "x86_64-w64-mingw32-gcc";
+
+bool onPath(const std::string& name)
+{
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+} // namespace
+
+TEST(RealWine, WindowsProgramStartsMaximizedInItsOwnFolderWithTheSameWords)
+{
+    std::string missing;
+    if (findWine(::getenv("PATH")).empty())
+        missing += " wine (Debian package wine)";
+    if (!onPath(kCompiler))
+        missing += std::string(" ") + kCompiler + " (Debian package gcc-mingw-w64-x86-64)";
+    if (!missing.empty())
+        GTEST_SKIP() << "missing:" << missing << "; scripts/check-wine.sh installs them";
+
+    TempDir program;
+    TempDir elsewhere;
+    const std::filesystem::path exe = program / "cps2mame.exe";
+    const std::string compile = std::string(kCompiler) + " -O2 -o '" + exe.string() + "' '"
+                                + TARVENOR_PEERS_DIR + "/startup_recorder.c'";
+    ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+    ::chmod(exe.c_str(), 0644); // as unpacked from a Windows archive: no run bit
+
+    const auto oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.path());
+    const StartResult result =
+        DetachedProcessStarter(program.path()).start({"cps2mame.exe", {"ssf2", "-nohws", "-max"}});
+    std::filesystem::current_path(oldCwd);
+    ASSERT_TRUE(result.started) << result.failure;
+
+    // A new Wine prefix takes a while to set itself up before the program runs.
+    const std::filesystem::path record = program / "startup.txt";
+    for (int waited = 0; waited < 240 && !std::filesystem::exists(record); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(std::filesystem::exists(record)) << "the program never ran";
+
+    const std::string text = readFile(record);
+    std::vector<std::string> lines;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t end = text.find('\n', pos);
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end == std::string::npos ? text.size() : end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_TRUE(lines[0].ends_with("ssf2 -nohws -max")) << lines[0];
+    EXPECT_NE(lines[0].find("cps2mame.exe"), std::string::npos) << lines[0];
+    // Wine shows the Unix folder through its Z: drive.
+    std::string expectedFolder = "Z:" + program.path().string();
+    for (char& c : expectedFolder)
+        c = c == '/' ? '\\' : c;
+    EXPECT_EQ(lines[1], expectedFolder);
+    EXPECT_EQ(lines[2], "3") << "SW_SHOWMAXIMIZED is 3";
+}
