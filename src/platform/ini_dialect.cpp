@@ -57,26 +57,30 @@ struct Line {
     std::size_t end = 0;        ///< first byte after the line ending
 };
 
-std::vector<Line> splitLines(std::string_view text)
-{
-    std::vector<Line> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        Line line;
-        line.begin = pos;
-        std::size_t i = pos;
-        while (i < text.size() && text[i] != '\n' && text[i] != '\r')
-            ++i;
+/// Walks the lines of a text in place: a file of millions of lines costs no memory.
+class LineScanner {
+public:
+    explicit LineScanner(std::string_view text) : m_text(text) {}
+
+    bool next(Line& line)
+    {
+        if (m_pos >= m_text.size())
+            return false;
+        line.begin = m_pos;
+        const std::size_t brk = m_text.find_first_of("\r\n", m_pos);
+        std::size_t i = brk == std::string_view::npos ? m_text.size() : brk;
         line.contentEnd = i;
-        if (i < text.size()) {
-            i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        }
+        if (i < m_text.size())
+            i += (m_text[i] == '\r' && i + 1 < m_text.size() && m_text[i + 1] == '\n') ? 2 : 1;
         line.end = i;
-        lines.push_back(line);
-        pos = i;
+        m_pos = i;
+        return true;
     }
-    return lines;
-}
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
 
 enum class LineKind { Other, Section, Comment, Key };
 
@@ -113,46 +117,20 @@ ParsedLine parseLine(std::string_view content)
     return parsed;
 }
 
-/// Where a section stands: its header line and the lines that belong to it.
-struct SectionSpan {
-    std::size_t header = 0;
-    std::size_t firstLine = 0;
-    std::size_t endLine = 0; ///< one past the section's last line
-};
-
-std::optional<SectionSpan> findSection(std::string_view text, const std::vector<Line>& lines,
-                                       std::string_view section)
-{
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine header =
-            parseLine(text.substr(lines[i].begin, lines[i].contentEnd - lines[i].begin));
-        if (header.kind != LineKind::Section || !namesMatch(header.name, section))
-            continue;
-        SectionSpan span{i, i + 1, lines.size()};
-        for (std::size_t j = i + 1; j < lines.size(); ++j) {
-            const Line& l = lines[j];
-            if (parseLine(text.substr(l.begin, l.contentEnd - l.begin)).kind == LineKind::Section) {
-                span.endLine = j;
-                break;
-            }
-        }
-        return span;
-    }
-    return std::nullopt;
-}
-
 std::string_view lineContent(std::string_view text, const Line& line)
 {
     return text.substr(line.begin, line.contentEnd - line.begin);
 }
 
-std::string fileLineEnding(std::string_view text, const std::vector<Line>& lines)
+/// The file's own line ending: that of its first line that has one, CR LF for a new file.
+std::string fileLineEnding(std::string_view text)
 {
-    for (const Line& line : lines) {
-        if (line.end > line.contentEnd)
-            return std::string(text.substr(line.contentEnd, line.end - line.contentEnd));
-    }
-    return "\r\n";
+    const std::size_t brk = text.find_first_of("\r\n");
+    if (brk == std::string_view::npos)
+        return "\r\n";
+    if (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n')
+        return "\r\n";
+    return std::string(1, text[brk]);
 }
 
 std::string encodeValue(std::string_view value)
@@ -188,6 +166,26 @@ std::string utf16LeToWtf8(std::string_view bytes)
     return out;
 }
 
+std::uint32_t decodeSequence(std::string_view text, std::size_t i, std::size_t len)
+{
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (len == 1)
+        return b0;
+    std::uint32_t cp = b0 & (0x7Fu >> len);
+    for (std::size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    return cp;
+}
+
+bool isSurrogateForm(std::string_view text, std::size_t i)
+{
+    return i + 2 < text.size() && text[i] == '\xED'
+           && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0
+           && (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80;
+}
+
+/// The text holds UTF-8 and the three-byte forms of lone surrogates; any other byte is
+/// escaped as U+DC00 + byte rather than taken as the start of a character it is not.
 std::string wtf8ToUtf16Le(std::string_view text)
 {
     std::string out;
@@ -196,29 +194,16 @@ std::string wtf8ToUtf16Le(std::string_view text)
         out += static_cast<char>(unit & 0xFF);
         out += static_cast<char>((unit >> 8) & 0xFF);
     };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        auto cont = [&](std::size_t k) {
-            return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i + k]) & 0x3F);
-        };
-        std::uint32_t cp = 0;
-        std::size_t len = 1;
-        if (b0 < 0x80) {
-            cp = b0;
-        } else if ((b0 & 0xE0) == 0xC0 && i + 1 < text.size()) {
-            cp = ((b0 & 0x1Fu) << 6) | cont(1);
-            len = 2;
-        } else if ((b0 & 0xF0) == 0xE0 && i + 2 < text.size()) {
-            cp = ((b0 & 0x0Fu) << 12) | (cont(1) << 6) | cont(2);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = utf8SequenceLength(text, i);
+        if (len == 0 && isSurrogateForm(text, i))
             len = 3;
-        } else if ((b0 & 0xF8) == 0xF0 && i + 3 < text.size()) {
-            cp = ((b0 & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-            len = 4;
-        } else {
-            // Only values handed in by a caller can get here; keep the byte as a code unit.
-            cp = b0;
+        if (len == 0) {
+            putUnit(0xDC00 + static_cast<unsigned char>(text[i]));
+            ++i;
+            continue;
         }
+        std::uint32_t cp = decodeSequence(text, i, len);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             putUnit(0xD800 + (cp >> 10));
@@ -269,13 +254,19 @@ std::string encodeFileBytes(const DecodedText& decoded)
 std::optional<std::string> lookupValue(std::string_view text, std::string_view section,
                                        std::string_view key)
 {
-    const std::vector<Line> lines = splitLines(text);
-    const std::optional<SectionSpan> span = findSection(text, lines, section);
-    if (!span)
-        return std::nullopt;
-    for (std::size_t i = span->firstLine; i < span->endLine; ++i) {
-        const ParsedLine parsed = parseLine(lineContent(text, lines[i]));
-        if (parsed.kind != LineKind::Key || !namesMatch(parsed.name, key))
+    LineScanner lines(text);
+    Line line;
+    bool inSection = false;
+    while (lines.next(line)) {
+        const ParsedLine parsed = parseLine(lineContent(text, line));
+        if (parsed.kind == LineKind::Section) {
+            // Only the first section of that name counts; it ends at the next header.
+            if (inSection)
+                return std::nullopt;
+            inSection = namesMatch(parsed.name, section);
+            continue;
+        }
+        if (!inSection || parsed.kind != LineKind::Key || !namesMatch(parsed.name, key))
             continue;
         std::string_view value = parsed.value;
         if (hasQuotePair(value))
@@ -283,6 +274,37 @@ std::optional<std::string> lookupValue(std::string_view text, std::string_view s
         return std::string(value);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> readValue(std::string_view fileBytes, std::string_view section,
+                                     std::string_view key)
+{
+    if (fileBytes.starts_with(kUtf16LeBom)) {
+        const DecodedText decoded = decodeFileBytes(fileBytes);
+        std::optional<std::string> value =
+            lookupValue(decoded.text, escapeForUtf16(section), escapeForUtf16(key));
+        if (value)
+            *value = unescapeFromUtf16(*value);
+        return value;
+    }
+    if (fileBytes.starts_with(kUtf8Bom))
+        fileBytes.remove_prefix(kUtf8Bom.size());
+    return lookupValue(fileBytes, section, key);
+}
+
+std::string writeValue(std::string_view fileBytes, std::string_view section, std::string_view key,
+                       std::string_view value)
+{
+    if (fileBytes.starts_with(kUtf16LeBom)) {
+        DecodedText decoded = decodeFileBytes(fileBytes);
+        decoded.text = applyWrite(decoded.text, escapeForUtf16(section), escapeForUtf16(key),
+                                  escapeForUtf16(value));
+        return encodeFileBytes(decoded);
+    }
+    if (fileBytes.starts_with(kUtf8Bom))
+        return std::string(kUtf8Bom)
+               + applyWrite(fileBytes.substr(kUtf8Bom.size()), section, key, value);
+    return applyWrite(fileBytes, section, key, value);
 }
 
 std::optional<std::string> unstorableReason(std::string_view value)
@@ -297,44 +319,52 @@ std::optional<std::string> unstorableReason(std::string_view value)
 std::string applyWrite(std::string_view text, std::string_view section, std::string_view key,
                        std::string_view value)
 {
-    const std::vector<Line> lines = splitLines(text);
-    const std::string eol = fileLineEnding(text, lines);
+    const std::string eol = fileLineEnding(text);
     const std::string encoded = encodeValue(value);
     std::string out;
+    out.reserve(text.size() + key.size() + encoded.size() + section.size() + 8);
 
-    const std::optional<SectionSpan> span = findSection(text, lines, section);
-    if (!span) {
-        out = std::string(text);
-        if (!out.empty() && out.back() != '\n' && out.back() != '\r')
-            out += eol;
-        out += "[" + std::string(section) + "]" + eol + std::string(key) + "=" + encoded + eol;
-        return out;
-    }
-
-    std::size_t lastKeyLine = span->header;
-    for (std::size_t i = span->firstLine; i < span->endLine; ++i) {
-        const ParsedLine parsed = parseLine(lineContent(text, lines[i]));
-        if (parsed.kind != LineKind::Key)
+    LineScanner lines(text);
+    Line line;
+    std::optional<Line> anchor; ///< the header, then the section's last key line
+    while (lines.next(line)) {
+        const ParsedLine parsed = parseLine(lineContent(text, line));
+        if (parsed.kind == LineKind::Section) {
+            if (anchor)
+                break;
+            if (namesMatch(parsed.name, section))
+                anchor = line;
+            continue;
+        }
+        if (!anchor || parsed.kind != LineKind::Key)
             continue;
         if (namesMatch(parsed.name, key)) {
-            const Line& line = lines[i];
-            out.reserve(text.size() + encoded.size());
             out.append(text.substr(0, line.begin));
             out.append(parsed.name);
             out += '=';
             out += encoded;
             out.append(text.substr(line.contentEnd));
+            // A last line without a line ending gets the file's own, as the profile functions do.
+            if (line.contentEnd == text.size())
+                out += eol;
             return out;
         }
-        lastKeyLine = i;
+        anchor = line;
     }
 
-    const Line& anchor = lines[lastKeyLine];
-    out.append(text.substr(0, anchor.end));
-    if (anchor.end == anchor.contentEnd)
+    if (!anchor) {
+        out.append(text);
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r')
+            out += eol;
+        out.append("[").append(section).append("]").append(eol);
+        out.append(key).append("=").append(encoded).append(eol);
+        return out;
+    }
+    out.append(text.substr(0, anchor->end));
+    if (anchor->end == anchor->contentEnd)
         out += eol; // the anchor is the file's last line and has no line ending yet
-    out += std::string(key) + "=" + encoded + eol;
-    out.append(text.substr(anchor.end));
+    out.append(key).append("=").append(encoded).append(eol);
+    out.append(text.substr(anchor->end));
     return out;
 }
 

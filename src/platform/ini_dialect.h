@@ -27,6 +27,16 @@ std::string encodeFileBytes(const DecodedText& decoded);
 std::optional<std::string> lookupValue(std::string_view text, std::string_view section,
                                        std::string_view key);
 
+/// The value of section/key in a whole file's bytes, in any of its encodings, as the bytes it
+/// was written with. Plain files are scanned in place, without a copy.
+std::optional<std::string> readValue(std::string_view fileBytes, std::string_view section,
+                                     std::string_view key);
+
+/// A whole file's bytes after setting section/key to value, in the file's own encoding. The
+/// value must be storable (see unstorableReason).
+std::string writeValue(std::string_view fileBytes, std::string_view section, std::string_view key,
+                       std::string_view value);
+
 /// Why a value cannot be stored in a profile file, or nothing when it can.
 std::optional<std::string> unstorableReason(std::string_view value);
 

@@ -1,5 +1,6 @@
 #include "profile_file.h"
 
+#include "file_replacement.h"
 #include "ini_dialect.h"
 #include "utf8.h"
 
@@ -26,12 +27,6 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
 
 private:
     int m_fd;
@@ -111,20 +106,6 @@ FileBytes readWholeFile(const std::filesystem::path& file)
     return result;
 }
 
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 mode_t defaultFileMode()
 {
     const mode_t mask = ::umask(022);
@@ -137,32 +118,6 @@ ProfileWrite failedWrite(const std::filesystem::path& file, const std::string& r
     return ProfileWrite{false, file.string() + ": " + reason};
 }
 
-/// Writes content to a temporary file beside file, then renames it over file.
-ProfileWrite replaceFileAtomically(const std::filesystem::path& file, std::string_view content,
-                                   mode_t mode)
-{
-    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-    std::string tmpl = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return failedWrite(file, errnoText(errno));
-    auto abandon = [&](int err) {
-        ::unlink(tmpl.c_str());
-        return failedWrite(file, errnoText(err));
-    };
-    if (!writeAll(fd.get(), content) || ::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
-        return abandon(errno);
-    if (::close(fd.release()) != 0)
-        return abandon(errno);
-    if (::rename(tmpl.c_str(), file.c_str()) != 0)
-        return abandon(errno);
-    // Make the rename itself durable; a failure here leaves a complete file either way.
-    FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0)
-        ::fsync(dirFd.get());
-    return ProfileWrite{true, {}};
-}
-
 } // namespace
 
 ProfileRead readProfileString(const std::filesystem::path& file, std::string_view section,
@@ -173,8 +128,7 @@ ProfileRead readProfileString(const std::filesystem::path& file, std::string_vie
         return ProfileRead{-1, {}, file.string() + ": " + content.failure};
     if (content.state == FileState::Missing)
         return {};
-    const ini::DecodedText decoded = ini::decodeFileBytes(content.bytes);
-    const std::optional<std::string> value = ini::lookupValue(decoded.text, section, key);
+    const std::optional<std::string> value = ini::readValue(content.bytes, section, key);
     if (!value)
         return {};
     ProfileRead read;
@@ -197,17 +151,22 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
     std::error_code ec;
     if (old.state == FileState::Missing && std::filesystem::is_directory(file, ec))
         return failedWrite(file, "is a directory");
-    mode_t mode = defaultFileMode();
     if (old.state == FileState::Read) {
-        mode = old.mode & 07777;
         // Checked by hand as well as by open(): a superuser may open any file for writing, but a
         // file without write bits is still meant to stay as it is.
-        if ((mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0)
+        if ((old.mode & 0222) == 0)
             return failedWrite(file, errnoText(EACCES));
+        if (::access(file.c_str(), W_OK) != 0)
+            return failedWrite(file, errnoText(errno));
     }
-    ini::DecodedText decoded = ini::decodeFileBytes(old.bytes);
-    decoded.text = ini::applyWrite(decoded.text, section, key, value);
-    return replaceFileAtomically(file, ini::encodeFileBytes(decoded), mode);
+    const std::string content = ini::writeValue(old.bytes, section, key, value);
+    // A write that changes nothing touches nothing: no reader can tell, and the disk is spared.
+    if (old.state == FileState::Read && content == old.bytes)
+        return ProfileWrite{true, {}};
+    const SaveResult saved = saveFileContent(file, content, defaultFileMode());
+    if (!saved.saved)
+        return failedWrite(file, saved.failure);
+    return ProfileWrite{true, {}};
 }
 
 } // namespace tarvenor

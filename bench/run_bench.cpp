@@ -1,0 +1,114 @@
+// From a mouse press on "Run This Game" until the emulator's main() runs, against the floor: a
+// bare Qt button whose click handler calls posix_spawn. Both start the same stand-in emulator,
+// interleaved in one run. Usage: run_bench [ROUNDS] (a display or QT_QPA_PLATFORM=offscreen)
+#include "form1.h"
+#include "process_starter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+long long nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+/// Press and release on button; the time from the press until the stand-in wrote its stamp.
+double pressToMainMs(QPushButton* button, const std::filesystem::path& stamp)
+{
+    std::filesystem::remove(stamp);
+    const long long pressed = nowNs();
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    for (int tries = 0; tries < 50000 && !std::filesystem::exists(stamp); ++tries)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    long long started = 0;
+    std::ifstream(stamp) >> started;
+    // Let the emulator end and be reaped before the next round.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    QCoreApplication::processEvents();
+    return static_cast<double>(started - pressed) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+
+    // The program folder lies on the real disk beside the benchmark, not on a memory disk.
+    const std::filesystem::path dir =
+        std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path() / "run-bench-dir";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "lang");
+    std::filesystem::copy_file(TARVENOR_STAMP_EMULATOR, dir / "cps2mame.exe");
+    std::ofstream(dir / "tarvenor.cfg") << "[General]\r\nlanguage=english.dat\r\n";
+    std::filesystem::current_path(dir);
+    const std::filesystem::path stamp = dir / "stamp";
+
+    tarvenor::DetachedProcessStarter starter(dir);
+    tarvenor::ui::Form1 window(dir, starter);
+    if (!window.load())
+        return 1;
+    window.show();
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("File1"));
+    list->setCurrentRow(40);
+    auto* run = window.findChild<QPushButton*>(QStringLiteral("Command1"));
+    auto* directDraw = window.findChild<QCheckBox*>(QStringLiteral("Check1"));
+
+    QPushButton floor(QStringLiteral("Run"));
+    floor.show();
+    QObject::connect(&floor, &QPushButton::clicked, [&] {
+        const std::string path = (dir / "cps2mame.exe").string();
+        char* words[] = {const_cast<char*>("cps2mame.exe"), nullptr};
+        pid_t pid = -1;
+        posix_spawn(&pid, path.c_str(), nullptr, nullptr, words, environ);
+    });
+    QTest::qWait(200);
+
+    pressToMainMs(run, stamp); // the first Run writes every setting once
+    std::vector<double> floorMs, unchangedMs, changedMs;
+    for (int i = 0; i < rounds; ++i) {
+        floorMs.push_back(pressToMainMs(&floor, stamp));
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        unchangedMs.push_back(pressToMainMs(run, stamp));
+        directDraw->setChecked(!directDraw->isChecked());
+        changedMs.push_back(pressToMainMs(run, stamp));
+    }
+    std::printf("press to emulator main(), median of %d:\n", rounds);
+    std::printf("  floor (button + posix_spawn)  %7.2f ms\n", median(floorMs));
+    std::printf("  Run, settings unchanged       %7.2f ms  (floor %+.2f ms)\n", median(unchangedMs),
+                median(unchangedMs) - median(floorMs));
+    std::printf("  Run, one setting changed      %7.2f ms  (floor %+.2f ms)\n", median(changedMs),
+                median(changedMs) - median(floorMs));
+    window.close();
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(dir);
+    return 0;
+}
