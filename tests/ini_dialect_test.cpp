@@ -75,6 +75,8 @@ TEST(IniDialect, WritesTouchOnlyTheirLine)
          "2", std::string("junk\0line\n[A]\nk=2\n", 19)},
         {"blanks around the value are quoted", "", "A", "k", " v ", "[A]\r\nk=\" v \"\r\n"},
         {"a quoted-looking value is quoted", "", "A", "k", "'v'", "[A]\r\nk=\"'v'\"\r\n"},
+        {"a replaced last line gets the file's line ending", "[Video]\r\nhws=1", "Video", "hws",
+         "0", "[Video]\r\nhws=0\r\n"},
         {"only the first of two sections is written", "[A]\nk=1\n[A]\nk=2\n", "A", "k", "3",
          "[A]\nk=3\n[A]\nk=2\n"},
     };

@@ -2,8 +2,9 @@
 
 #include "utf8.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstring>
 
 namespace tarvenor::ini {
 namespace {
@@ -57,30 +58,54 @@ struct Line {
     std::size_t end = 0;        ///< first byte after the line ending
 };
 
-/// Walks the lines of a text in place: a file of millions of lines costs no memory.
+/// Walks the lines of a text in place: a file of millions of lines costs no memory. The next CR
+/// and the next LF are each found with memchr and kept until passed, so a scan runs at memory
+/// speed.
 class LineScanner {
 public:
-    explicit LineScanner(std::string_view text) : m_text(text) {}
+    explicit LineScanner(std::string_view text)
+        : m_text(text), m_nextCr(find('\r')), m_nextLf(find('\n'))
+    {}
 
     bool next(Line& line)
     {
         if (m_pos >= m_text.size())
             return false;
+        if (m_nextCr < m_pos)
+            m_nextCr = find('\r');
+        if (m_nextLf < m_pos)
+            m_nextLf = find('\n');
+        std::size_t i = std::min(m_nextCr, m_nextLf);
         line.begin = m_pos;
-        const std::size_t brk = m_text.find_first_of("\r\n", m_pos);
-        std::size_t i = brk == std::string_view::npos ? m_text.size() : brk;
         line.contentEnd = i;
         if (i < m_text.size())
-            i += (m_text[i] == '\r' && i + 1 < m_text.size() && m_text[i + 1] == '\n') ? 2 : 1;
+            i += (i == m_nextCr && m_nextLf == i + 1) ? 2 : 1;
         line.end = i;
         m_pos = i;
         return true;
     }
 
 private:
+    std::size_t find(char c) const
+    {
+        const void* hit = std::memchr(m_text.data() + m_pos, c, m_text.size() - m_pos);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_text.data())
+                   : m_text.size();
+    }
+
     std::string_view m_text;
     std::size_t m_pos = 0;
+    std::size_t m_nextCr;
+    std::size_t m_nextLf;
 };
+
+/// True for a line that can only matter as a section header: the cheap test that lets a scan
+/// skip the lines of sections it is not looking in.
+bool mayBeHeader(std::string_view content)
+{
+    const std::size_t first = content.find_first_not_of(" \t\v");
+    return first != std::string_view::npos && content[first] == '[';
+}
 
 enum class LineKind { Other, Section, Comment, Key };
 
@@ -258,6 +283,8 @@ std::optional<std::string> lookupValue(std::string_view text, std::string_view s
     Line line;
     bool inSection = false;
     while (lines.next(line)) {
+        if (!inSection && !mayBeHeader(lineContent(text, line)))
+            continue;
         const ParsedLine parsed = parseLine(lineContent(text, line));
         if (parsed.kind == LineKind::Section) {
             // Only the first section of that name counts; it ends at the next header.
@@ -328,6 +355,8 @@ std::string applyWrite(std::string_view text, std::string_view section, std::str
     Line line;
     std::optional<Line> anchor; ///< the header, then the section's last key line
     while (lines.next(line)) {
+        if (!anchor && !mayBeHeader(lineContent(text, line)))
+            continue;
         const ParsedLine parsed = parseLine(lineContent(text, line));
         if (parsed.kind == LineKind::Section) {
             if (anchor)

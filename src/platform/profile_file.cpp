@@ -78,7 +78,8 @@ FileBytes readWholeFile(const std::filesystem::path& file)
         return result;
     }
     result.mode = st.st_mode;
-    result.bytes.resize(static_cast<std::size_t>(st.st_size));
+    // One byte of room past the size: the end of the file is then seen without a regrowth.
+    result.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t filled = 0;
     for (;;) {
         if (filled == result.bytes.size())
