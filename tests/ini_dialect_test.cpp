@@ -70,6 +70,7 @@ TEST(IniDialect, WritesTouchOnlyTheirLine)
         {"new key at end of an unterminated file", "[A]\nx=1", "A", "k", "v", "[A]\nx=1\nk=v\n"},
         {"new section after an unterminated last line", "[A]\nx=1", "B", "k", "v",
          "[A]\nx=1\n[B]\nk=v\n"},
+        {"a CR that ends the file is one line ending", "[A]\r", "A", "k", "v", "[A]\rk=v\r"},
         {"file line ending is kept", "[A]\rx=1\r", "B", "k", "v", "[A]\rx=1\r[B]\rk=v\r"},
         {"unknown lines and NUL bytes stay", std::string("junk\0line\n[A]\nk=1\n", 19), "A", "k",
          "2", std::string("junk\0line\n[A]\nk=2\n", 19)},

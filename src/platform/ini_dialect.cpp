@@ -79,7 +79,7 @@ public:
         line.begin = m_pos;
         line.contentEnd = i;
         if (i < m_text.size())
-            i += (i == m_nextCr && m_nextLf == i + 1) ? 2 : 1;
+            i += (i == m_nextCr && i + 1 < m_text.size() && m_nextLf == i + 1) ? 2 : 1;
         line.end = i;
         m_pos = i;
         return true;
