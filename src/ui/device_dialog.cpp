@@ -45,48 +45,17 @@ constexpr std::array<OptionPlace, 3> kSampleRatePlaces{{
 
 } // namespace
 
-const DeviceDialogDesign kJoystickDialog{"Form4",
-                                         "Select Joystick",
-                                         ":/pictures/chip.png",
-                                         6540,
-                                         4065,
-                                         nullptr,
-                                         0,
-                                         kJoystickPlaces,
-                                         "OK",
-                                         240,
-                                         3360,
-                                         6135,
-                                         615,
-                                         kJoystickSetting};
-const DeviceDialogDesign kSoundCardDialog{"Form5",
-                                          "Sound Card Select",
-                                          ":/pictures/dish.png",
-                                          2865,
-                                          4905,
-                                          "Choose your Sound Card",
-                                          3495,
-                                          kSoundCardPlaces,
-                                          "Okay",
-                                          120,
-                                          4320,
-                                          2415,
-                                          495,
-                                          kSoundCardSetting};
-const DeviceDialogDesign kSampleRateDialog{"Form6",
-                                           "Select Sound Rate",
-                                           ":/pictures/gear.png",
-                                           2415,
-                                           2985,
-                                           "Choose Sound Rate",
-                                           2295,
-                                           kSampleRatePlaces,
-                                           "Okay",
-                                           120,
-                                           2400,
-                                           2175,
-                                           495,
-                                           kSoundRateSetting};
+const DeviceDialogDesign kJoystickDialog{"Form4", "Select Joystick", "chip", 6540, 4065, nullptr,
+                                         0,       kJoystickPlaces,   "OK",   240,  3360, 6135,
+                                         615,     kJoystickSetting};
+const DeviceDialogDesign kSoundCardDialog{
+    "Form5", "Sound Card Select", "dish", 2865, 4905, "Choose your Sound Card",
+    3495,    kSoundCardPlaces,    "Okay", 120,  4320, 2415,
+    495,     kSoundCardSetting};
+const DeviceDialogDesign kSampleRateDialog{
+    "Form6", "Select Sound Rate", "gear", 2415, 2985, "Choose Sound Rate",
+    2295,    kSampleRatePlaces,   "Okay", 120,  2400, 2175,
+    495,     kSoundRateSetting};
 
 DeviceDialog::DeviceDialog(const DeviceDialogDesign& design, LauncherContext& context)
     : DialogWindow(QString::fromUtf8(design.title), design.widthTwips, design.heightTwips,

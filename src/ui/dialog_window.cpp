@@ -12,7 +12,7 @@ DialogWindow::DialogWindow(const QString& title, int widthTwips, int heightTwips
 {
     initResources();
     setWindowTitle(title);
-    setWindowIcon(QIcon(icon));
+    setWindowIcon(QIcon(designPicture(icon)));
     makeFixedWindow(this, widthTwips, heightTwips);
     setCursor(customPointer());
 }

@@ -166,11 +166,10 @@ void assignCaptions(QWidget* window, CaptionWindow which, const Captions& captio
 Form1::Form1(std::filesystem::path programDir, ProcessStarter& starter)
     : m_context(std::move(programDir), starter)
 {
-    initResources();
-    m_background = QPixmap(QStringLiteral(":/pictures/background.gif"));
+    m_background = designImage(QStringLiteral("background"));
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvenor Cps2Mame Launcher 0.1.8"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/tarvenor.png")));
+    setWindowIcon(QIcon(designPicture(QStringLiteral("tarvenor"))));
     makeFixedWindow(this, 11475, 6630);
     setCursor(customPointer());
     buildControls();
@@ -329,7 +328,7 @@ void Form1::onCommand1Click()
 void Form1::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_background);
+    painter.drawImage(0, 0, m_background);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

@@ -4,7 +4,7 @@
 #include "dialog_window.h"
 #include "launcher_context.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -62,7 +62,7 @@ private:
     Form3* loadLanguageChooser();
 
     LauncherContext m_context;
-    QPixmap m_background;
+    QImage m_background;
     QListWidget* m_file1 = nullptr;
     QLabel* m_image1 = nullptr;
     std::array<QRadioButton*, 6> m_resolution{};

@@ -25,15 +25,14 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const Q
 } // namespace
 
 Form2::Form2()
-    : DialogWindow(QStringLiteral("About Tarvenor..."), 6390, 4905,
-                   QStringLiteral(":/pictures/about.png"))
+    : DialogWindow(QStringLiteral("About Tarvenor..."), 6390, 4905, QStringLiteral("about"))
 {
     setObjectName(QStringLiteral("Form2"));
     paintBackground(this, Qt::black);
 
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("Image1"));
-    logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.gif")));
+    logo->setPixmap(designPicture(QStringLiteral("logo")));
     logo->setGeometry(twipsRect(1200, 360, 3810, 645));
 
     addLabel(this, "Label3",

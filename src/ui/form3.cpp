@@ -33,8 +33,7 @@ constexpr int kFileNameRole = Qt::UserRole;
 } // namespace
 
 Form3::Form3(LauncherContext& context, std::function<bool()> dolingua)
-    : DialogWindow(QStringLiteral("Languages..."), 5895, 3480,
-                   QStringLiteral(":/pictures/chip.png")),
+    : DialogWindow(QStringLiteral("Languages..."), 5895, 3480, QStringLiteral("chip")),
       m_context(context), m_dolingua(std::move(dolingua))
 {
     setObjectName(QStringLiteral("Form3"));

@@ -1,5 +1,7 @@
 #include "look.h"
 
+#include "raw_picture.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -61,9 +63,20 @@ QFont designFont(const QString& family, double points, bool bold, bool italic)
     return font;
 }
 
+QPixmap designPicture(const QString& name)
+{
+    return QPixmap::fromImage(designImage(name));
+}
+
+QImage designImage(const QString& name)
+{
+    initResources();
+    return rawPicture(QStringLiteral(":/pictures/") + name + QStringLiteral(".raw"));
+}
+
 QCursor customPointer()
 {
-    static const QCursor pointer(QPixmap(QStringLiteral(":/pictures/pointer.png")), 1, 1);
+    static const QCursor pointer(designPicture(QStringLiteral("pointer")), 1, 1);
     return pointer;
 }
 
@@ -97,7 +110,7 @@ QString caption(const QWidget* control)
 // Resources live in the ui library; a static library has to register them itself.
 static void registerPictures()
 {
-    Q_INIT_RESOURCE(pictures);
+    Q_INIT_RESOURCE(raw_pictures);
 }
 
 namespace tarvenor::ui {

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QCursor>
 #include <QFont>
+#include <QImage>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
@@ -58,6 +60,12 @@ void applyDesignDefaults();
 
 /// Makes the launcher's pictures available; called before any window is built.
 void initResources();
+
+/// One of the windows' own pictures by name ("chip", "logo"...), from the build's raw store.
+QPixmap designPicture(const QString& name);
+
+/// The same as an image over the program's memory, for pictures that are only ever painted.
+QImage designImage(const QString& name);
 
 /// The launcher's arrow pointer, shared by all its windows.
 QCursor customPointer();
