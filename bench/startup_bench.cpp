@@ -79,7 +79,7 @@ double timeFirstFrame(QScreen* screen, Program& program, QRgb background)
         if (Clock::now() - started > std::chrono::seconds(20))
             break;
         // A short rest leaves the X server and the program the processor to themselves.
-        std::this_thread::sleep_for(std::chrono::microseconds(250));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     // Let start-up finish, so that peak memory covers all of it.

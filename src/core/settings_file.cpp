@@ -3,7 +3,7 @@
 #include "ini_dialect.h"
 #include "profile_file.h"
 
-#include <iostream>
+#include <cstdio>
 
 namespace tarvenor {
 
@@ -29,7 +29,7 @@ WriteOutcome SettingsFile::WriteIni(std::string_view section, std::string_view k
 {
     ProfileWrite write = writeProfileString(m_path, section, key, value);
     if (!write.stored)
-        std::cerr << "tarvenor: settings not saved: " << write.failure << '\n';
+        std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
     return WriteOutcome{write.stored, std::move(write.failure)};
 }
 

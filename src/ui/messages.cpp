@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace tarvenor::ui {
 namespace {
@@ -47,7 +46,8 @@ void showMessage(QWidget* parent, const QString& text)
 
 void endProgramWithMessage(std::string_view message, std::string_view detail)
 {
-    std::cerr << "tarvenor: " << message << ": " << detail << std::endl;
+    std::fprintf(stderr, "tarvenor: %s: %s\n", std::string(message).c_str(),
+                 std::string(detail).c_str());
     showMessage(nullptr, toQString(message));
     if (programEnd()) {
         programEnd()(EXIT_FAILURE);
