@@ -115,6 +115,7 @@ QWidget* createControl(const ControlDesign& design, QWidget* parent)
         auto* list = new QListWidget(parent);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setTextElideMode(Qt::ElideNone);
+        list->setUniformItemSizes(true);
         paintBackground(list, design.colour);
         control = list;
         break;
