@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace tarvenor;
 using namespace tarvenor::test;
 
@@ -242,6 +244,32 @@ TEST_F(MainWindow, AFailedStartIsToldAndTheLauncherGoesOn)
     EXPECT_EQ(recorder.commands[0].arguments,
               (std::vector<std::string>{"-noscanlines", "-nowindow", "-nohws", "-max"}));
     EXPECT_NE(settingsText().find("hws=0"), std::string::npos) << "settings stay written";
+}
+
+TEST_F(MainWindow, ARunWithUnchangedOptionsLeavesTheSettingsFileUntouched)
+{
+    start();
+    click(form.get(), "Command1");
+    struct stat first {};
+    ASSERT_EQ(::stat((dir / "tarvenor.cfg").c_str(), &first), 0);
+    click(form.get(), "Command1");
+    struct stat second {};
+    ASSERT_EQ(::stat((dir / "tarvenor.cfg").c_str(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino);
+    EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
+    EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+
+    // A changed option is still saved, by a new file renamed into place.
+    clickIndicator(control<QAbstractButton>(form.get(), "Check1"));
+    click(form.get(), "Command1");
+    struct stat third {};
+    ASSERT_EQ(::stat((dir / "tarvenor.cfg").c_str(), &third), 0);
+    EXPECT_NE(third.st_ino, first.st_ino);
+    EXPECT_NE(settingsText().find("ddraw=1"), std::string::npos);
+    EXPECT_EQ(recorder.commands.size(), 3u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tarvenor.cfg."))
+            << "no temporary file is left";
 }
 
 TEST_F(MainWindow, EnterAndEscapePressNothing)
