@@ -1,7 +1,7 @@
 // From a mouse press on "Run This Game" until the emulator's main() runs, against the floor: a
 // bare Qt button whose click handler calls posix_spawn. Both start the same stand-in emulator,
 // interleaved in one run. Usage: run_bench [ROUNDS] (a display or QT_QPA_PLATFORM=offscreen)
-#include "form1.h"
+#include "main_window.h"
 #include "process_starter.h"
 
 #include <QApplication>
@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     const std::filesystem::path stamp = dir / "stamp";
 
     tarvenor::DetachedProcessStarter starter(dir);
-    tarvenor::ui::Form1 window(dir, starter);
+    tarvenor::ui::MainWindow window(dir, starter);
     if (!window.load())
         return 1;
     window.show();

@@ -1,5 +1,5 @@
-#include "form1.h"
 #include "look.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,9 +15,9 @@ int main(int argc, char* argv[])
     const std::filesystem::path programDir =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     tarvenor::DetachedProcessStarter starter(programDir);
-    tarvenor::ui::Form1 form1(programDir, starter);
-    if (!form1.load())
+    tarvenor::ui::MainWindow mainWindow(programDir, starter);
+    if (!mainWindow.load())
         return 1;
-    form1.show();
+    mainWindow.show();
     return QApplication::exec();
 }

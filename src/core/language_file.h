@@ -15,7 +15,7 @@ namespace tarvenor {
 inline constexpr std::string_view kLanguageReadError = "Error in Language File";
 
 /// The window a caption belongs to.
-enum class CaptionWindow { Form1, Form3 };
+enum class CaptionWindow { MainWindow, LanguageChooser };
 
 /// One caption that a language file sets.
 struct CaptionEntry {
@@ -30,26 +30,26 @@ inline constexpr std::size_t kCaptionCount = 20;
 
 /// The captions in the order dolingua reads them.
 inline constexpr std::array<CaptionEntry, kCaptionCount> kCaptionTable{{
-    {"Main", "game_list", CaptionWindow::Form1, "Label1", "Drivers Found"},
-    {"Main", "preview", CaptionWindow::Form1, "Label2", "Preview"},
-    {"Main", "resolution", CaptionWindow::Form1, "Label3", "Resolution"},
-    {"Main", "Sound", CaptionWindow::Form1, "Label4", "Sound"},
-    {"Main", "run_this_game", CaptionWindow::Form1, "Command1", "Run This Game"},
-    {"Main", "about", CaptionWindow::Form1, "Command4", "About"},
-    {"Main", "select_sound_card", CaptionWindow::Form1, "Command2", "Select Soundcard"},
-    {"Main", "select_sound_rate", CaptionWindow::Form1, "Command3", "Select Sound Rate"},
-    {"Main", "select_joy", CaptionWindow::Form1, "Command6", "Select Joystick"},
-    {"Main", "scanlines", CaptionWindow::Form1, "Check2", "Scanlines"},
-    {"Main", "joystick", CaptionWindow::Form1, "Label6", "Joystick"},
-    {"Main", "joy_enabled", CaptionWindow::Form1, "Check4", "Use Joystick"},
-    {"Misc", "vsync", CaptionWindow::Form1, "Check1", "Direct Draw"},
-    {"Misc", "sound_enabled", CaptionWindow::Form1, "Check3", "Enable Sound"},
-    {"Main", "lang_button", CaptionWindow::Form1, "Command5", "Language"},
-    {"Lang_Dialog", "lang_files", CaptionWindow::Form3, "Label1", "Language Files "},
-    {"Lang_Dialog", "language", CaptionWindow::Form3, "Label2", "Language  "},
-    {"Lang_Dialog", "author", CaptionWindow::Form3, "Label3", "Author  "},
-    {"Main", "windowed", CaptionWindow::Form1, "Check5", "Windowed Mode"},
-    {"Main", "hws", CaptionWindow::Form1, "Check6", "Hardware Stretch"},
+    {"Main", "game_list", CaptionWindow::MainWindow, "Label1", "Drivers Found"},
+    {"Main", "preview", CaptionWindow::MainWindow, "Label2", "Preview"},
+    {"Main", "resolution", CaptionWindow::MainWindow, "Label3", "Resolution"},
+    {"Main", "Sound", CaptionWindow::MainWindow, "Label4", "Sound"},
+    {"Main", "run_this_game", CaptionWindow::MainWindow, "Command1", "Run This Game"},
+    {"Main", "about", CaptionWindow::MainWindow, "Command4", "About"},
+    {"Main", "select_sound_card", CaptionWindow::MainWindow, "Command2", "Select Soundcard"},
+    {"Main", "select_sound_rate", CaptionWindow::MainWindow, "Command3", "Select Sound Rate"},
+    {"Main", "select_joy", CaptionWindow::MainWindow, "Command6", "Select Joystick"},
+    {"Main", "scanlines", CaptionWindow::MainWindow, "Check2", "Scanlines"},
+    {"Main", "joystick", CaptionWindow::MainWindow, "Label6", "Joystick"},
+    {"Main", "joy_enabled", CaptionWindow::MainWindow, "Check4", "Use Joystick"},
+    {"Misc", "vsync", CaptionWindow::MainWindow, "Check1", "Direct Draw"},
+    {"Misc", "sound_enabled", CaptionWindow::MainWindow, "Check3", "Enable Sound"},
+    {"Main", "lang_button", CaptionWindow::MainWindow, "Command5", "Language"},
+    {"Lang_Dialog", "lang_files", CaptionWindow::LanguageChooser, "Label1", "Language Files "},
+    {"Lang_Dialog", "language", CaptionWindow::LanguageChooser, "Label2", "Language  "},
+    {"Lang_Dialog", "author", CaptionWindow::LanguageChooser, "Label3", "Author  "},
+    {"Main", "windowed", CaptionWindow::MainWindow, "Check5", "Windowed Mode"},
+    {"Main", "hws", CaptionWindow::MainWindow, "Check6", "Hardware Stretch"},
 }};
 
 /// The twenty captions in table order, as UTF-8 display text.

@@ -106,10 +106,10 @@ DeviceDialog::DeviceDialog(const DeviceDialogDesign& design, LauncherContext& co
         setTabOrder(previous, option);
         previous = option;
     }
-    connect(ok, &QPushButton::clicked, this, [this] { onCommand1Click(); });
+    connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
 }
 
-void DeviceDialog::onCommand1Click()
+void DeviceDialog::onOkClicked()
 {
     std::array<bool, kJoystickTypes.size()> states{};
     for (std::size_t i = 0; i < m_choices.size() && i < states.size(); ++i)

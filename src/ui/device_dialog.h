@@ -43,7 +43,7 @@ public:
     DeviceDialog(const DeviceDialogDesign& design, LauncherContext& context);
 
     /// OK: stores and sets the selected choice, if any, and hides the dialog.
-    void onCommand1Click();
+    void onOkClicked();
 
 private:
     const DeviceDialogDesign& m_design;

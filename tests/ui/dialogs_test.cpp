@@ -1,6 +1,6 @@
+#include "about_box.h"
 #include "device_dialog.h"
-#include "form2.h"
-#include "form3.h"
+#include "language_chooser.h"
 #include "launcher_fixture.h"
 #include "look.h"
 
@@ -25,7 +25,7 @@ TEST_F(Dialogs, AboutBoxIsOneWindowHiddenByOkAndRebuiltAfterClose)
 {
     start();
     click(form.get(), "Command4");
-    ui::Form2* about = form->aboutBox();
+    ui::AboutBox* about = form->aboutBox();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     click(form.get(), "Command4");
@@ -46,29 +46,29 @@ TEST_F(Dialogs, DeviceDialogsStoreTheirChoiceOnOk)
 {
     struct Case {
         const char* name;
-        std::function<void(ui::Form1&)> open;
-        std::function<ui::DeviceDialog*(ui::Form1&)> dialog;
+        std::function<void(ui::MainWindow&)> open;
+        std::function<ui::DeviceDialog*(ui::MainWindow&)> dialog;
         const char* option; // nullptr: OK without a choice
         std::string settingLine;
         std::string Declarations::*runValue;
         std::string runValueAfter;
     };
-    auto joystick = [](ui::Form1& f) {
+    auto joystick = [](ui::MainWindow& f) {
         QTest::mouseClick(f.findChild<QPushButton*>("Command6"), Qt::LeftButton);
     };
     const std::vector<Case> cases{
-        {"6 button gamepad", joystick, &ui::Form1::joystickDialog, "Option4", "joytype=6button",
-         &Declarations::joytype, "6button"},
-        {"standard keeps its t", joystick, &ui::Form1::joystickDialog, "Option2",
+        {"6 button gamepad", joystick, &ui::MainWindow::joystickDialog, "Option4",
+         "joytype=6button", &Declarations::joytype, "6button"},
+        {"standard keeps its t", joystick, &ui::MainWindow::joystickDialog, "Option2",
          "joytype=standart", &Declarations::joytype, "standart"},
-        {"joystick OK without a choice", joystick, &ui::Form1::joystickDialog, nullptr,
+        {"joystick OK without a choice", joystick, &ui::MainWindow::joystickDialog, nullptr,
          "joytype=grip", &Declarations::joytype, "grip"},
-        {"silence", &ui::Form1::openSoundCardDialog, &ui::Form1::soundCardDialog, "Option1",
-         "card=0", &Declarations::soundcard, "-soundcard 0"},
-        {"44.100 hz", &ui::Form1::openSampleRateDialog, &ui::Form1::sampleRateDialog, "Option3",
-         "rate=44100", &Declarations::soundrate, "-sr 44100"},
-        {"11.025 hz", &ui::Form1::openSampleRateDialog, &ui::Form1::sampleRateDialog, "Option1",
-         "rate=11025", &Declarations::soundrate, "-sr 11025"},
+        {"silence", &ui::MainWindow::openSoundCardDialog, &ui::MainWindow::soundCardDialog,
+         "Option1", "card=0", &Declarations::soundcard, "-soundcard 0"},
+        {"44.100 hz", &ui::MainWindow::openSampleRateDialog, &ui::MainWindow::sampleRateDialog,
+         "Option3", "rate=44100", &Declarations::soundrate, "-sr 44100"},
+        {"11.025 hz", &ui::MainWindow::openSampleRateDialog, &ui::MainWindow::sampleRateDialog,
+         "Option1", "rate=11025", &Declarations::soundrate, "-sr 11025"},
     };
     for (const Case& c : cases) {
         writeSettings("[Joystick]\r\njoytype=grip\r\n");
@@ -138,7 +138,7 @@ protected:
     QString aboutCaption() { return control<QPushButton>(form.get(), "Command4")->text(); }
     QString label(const char* name) { return control<QLabel>(chooser, name)->text(); }
 
-    ui::Form3* chooser = nullptr;
+    ui::LanguageChooser* chooser = nullptr;
     QListWidget* list = nullptr;
 };
 

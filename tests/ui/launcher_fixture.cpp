@@ -32,9 +32,9 @@ void LauncherFixture::writeSnap(const std::string& name, const QByteArray& bytes
               std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-ui::Form1& LauncherFixture::start(ProcessStarter* starter)
+ui::MainWindow& LauncherFixture::start(ProcessStarter* starter)
 {
-    form = std::make_unique<ui::Form1>(dir.path(), starter ? *starter : recorder);
+    form = std::make_unique<ui::MainWindow>(dir.path(), starter ? *starter : recorder);
     loaded = form->load();
     return *form;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form1.h"
+#include "main_window.h"
 #include "temp_dir.h"
 
 class QAbstractButton;
@@ -41,7 +41,7 @@ protected:
     std::string settingsText() const { return readFile(dir / "tarvenor.cfg"); }
 
     /// Builds the main window and runs its start-up sequence.
-    ui::Form1& start(ProcessStarter* starter = nullptr);
+    ui::MainWindow& start(ProcessStarter* starter = nullptr);
 
     /// A control of a window by its design name.
     template <class Widget> Widget* control(QWidget* window, const char* name) const
@@ -62,7 +62,7 @@ protected:
 
     TempDir dir;
     RecordingStarter recorder;
-    std::unique_ptr<ui::Form1> form;
+    std::unique_ptr<ui::MainWindow> form;
     QStringList messages;
     int programEnds = 0;
     bool loaded = false;

@@ -1,6 +1,6 @@
 #include "catalogue.h"
-#include "form3.h"
 #include "gif_writer.h"
+#include "language_chooser.h"
 #include "launcher_fixture.h"
 #include "look.h"
 
@@ -71,8 +71,9 @@ TEST_F(MainWindow, StartsWithTheCatalogueStoredStatesAndLanguageCaptions)
             << kCheckNames[i];
     }
     for (const CaptionEntry& entry : kCaptionTable) {
-        QWidget* window = entry.window == CaptionWindow::Form1 ? static_cast<QWidget*>(form.get())
-                                                               : form->languageChooser();
+        QWidget* window = entry.window == CaptionWindow::MainWindow
+                              ? static_cast<QWidget*>(form.get())
+                              : form->languageChooser();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(ui::caption(control<QWidget>(window, std::string(entry.control).c_str())),
                   QString::fromStdString("T-" + std::string(entry.key)))
@@ -121,7 +122,7 @@ TEST_F(MainWindow, AFailedReadEndsTheProgramBeforeTheWindowShows)
         ASSERT_EQ(::mkfifo((other.path() / c.fifo).c_str(), 0644), 0);
         messages.clear();
         programEnds = 0;
-        ui::Form1 window(other.path(), recorder);
+        ui::MainWindow window(other.path(), recorder);
         EXPECT_FALSE(window.load()) << c.name;
         EXPECT_EQ(messages, QStringList{c.message}) << c.name;
         EXPECT_EQ(programEnds, 1) << c.name;

@@ -1,4 +1,4 @@
-#include "form2.h"
+#include "about_box.h"
 
 #include "look.h"
 
@@ -24,7 +24,7 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const Q
 
 } // namespace
 
-Form2::Form2()
+AboutBox::AboutBox()
     : DialogWindow(QStringLiteral("About Tarvenor..."), 6390, 4905, QStringLiteral("about"))
 {
     setObjectName(QStringLiteral("Form2"));

@@ -17,17 +17,17 @@ class QRadioButton;
 
 namespace tarvenor::ui {
 
-class Form2;
-class Form3;
+class AboutBox;
+class LanguageChooser;
 class DeviceDialog;
 
 /// The main window: game list, preview, options and the buttons that run the emulator and open
 /// the dialogs. Closing it ends the program.
-class Form1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    Form1(std::filesystem::path programDir, ProcessStarter& starter);
-    ~Form1() override;
+    MainWindow(std::filesystem::path programDir, ProcessStarter& starter);
+    ~MainWindow() override;
 
     /// The start-up sequence. False when a settings or language read ended the program.
     bool load();
@@ -37,8 +37,8 @@ public:
 
     LauncherContext& context() { return m_context; }
 
-    Form2* aboutBox() const;
-    Form3* languageChooser() const;
+    AboutBox* aboutBox() const;
+    LanguageChooser* languageChooser() const;
     DeviceDialog* joystickDialog() const;
     DeviceDialog* soundCardDialog() const;
     DeviceDialog* sampleRateDialog() const;
@@ -55,24 +55,24 @@ private:
     void buildControls();
     void games();
     void applyTransfer();
-    void onFile1Click();
-    void onCommand1Click();
+    void onGameChosen();
+    void onRunClicked();
     LaunchControls launchControls() const;
-    Form3* createLanguageChooser();
-    Form3* loadLanguageChooser();
+    LanguageChooser* createLanguageChooser();
+    LanguageChooser* loadLanguageChooser();
 
     LauncherContext m_context;
     QImage m_background;
-    QListWidget* m_file1 = nullptr;
-    QLabel* m_image1 = nullptr;
+    QListWidget* m_gameList = nullptr;
+    QLabel* m_preview = nullptr;
     std::array<QRadioButton*, 6> m_resolution{};
     std::array<QCheckBox*, 6> m_checks{};
 
-    DialogSlot<Form2> m_form2;
-    DialogSlot<Form3> m_form3;
-    DialogSlot<DeviceDialog> m_form4;
-    DialogSlot<DeviceDialog> m_form5;
-    DialogSlot<DeviceDialog> m_form6;
+    DialogSlot<AboutBox> m_aboutBox;
+    DialogSlot<LanguageChooser> m_languageChooser;
+    DialogSlot<DeviceDialog> m_joystickDialog;
+    DialogSlot<DeviceDialog> m_soundCardDialog;
+    DialogSlot<DeviceDialog> m_sampleRateDialog;
 };
 
 } // namespace tarvenor::ui

@@ -5,10 +5,10 @@
 namespace tarvenor::ui {
 
 /// The About box: logo, description, credit line and web address; OK puts it away.
-class Form2 : public DialogWindow {
+class AboutBox : public DialogWindow {
     Q_OBJECT
 public:
-    Form2();
+    AboutBox();
 };
 
 } // namespace tarvenor::ui

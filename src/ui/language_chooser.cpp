@@ -1,4 +1,4 @@
-#include "form3.h"
+#include "language_chooser.h"
 
 #include "list_selection.h"
 #include "look.h"
@@ -32,7 +32,7 @@ constexpr int kFileNameRole = Qt::UserRole;
 
 } // namespace
 
-Form3::Form3(LauncherContext& context, std::function<bool()> dolingua)
+LanguageChooser::LanguageChooser(LauncherContext& context, std::function<bool()> dolingua)
     : DialogWindow(QStringLiteral("Languages..."), 5895, 3480, QStringLiteral("chip")),
       m_context(context), m_dolingua(std::move(dolingua))
 {
@@ -40,10 +40,10 @@ Form3::Form3(LauncherContext& context, std::function<bool()> dolingua)
     paintBackground(this, Qt::white);
     const QColor labelBackground = palette().color(QPalette::Active, QPalette::HighlightedText);
 
-    m_langlist = new QListWidget(this);
-    m_langlist->setObjectName(QStringLiteral("langlist"));
-    m_langlist->setGeometry(twipsRect(240, 840, 1815, 1590));
-    paintBackground(m_langlist, kLightGreen);
+    m_languageList = new QListWidget(this);
+    m_languageList->setObjectName(QStringLiteral("langlist"));
+    m_languageList->setGeometry(twipsRect(240, 840, 1815, 1590));
+    paintBackground(m_languageList, kLightGreen);
 
     for (const LabelDesign& design : kLabels) {
         auto* label = new QLabel(QString::fromUtf8(design.caption), this);
@@ -66,29 +66,30 @@ Form3::Form3(LauncherContext& context, std::function<bool()> dolingua)
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setGeometry(twipsRect(120, 2760, 5535, 495));
     ok->setAutoDefault(false);
-    setTabOrder(m_langlist, ok);
+    setTabOrder(m_languageList, ok);
 
-    onListSelection(m_langlist, [this] { onLanglistClick(); });
-    connect(m_langlist, &QListWidget::itemDoubleClicked, this, [this] {
-        onLanglistClick();
-        onCommand1Click();
+    onListSelection(m_languageList, [this] { onLanguageChosen(); });
+    connect(m_languageList, &QListWidget::itemDoubleClicked, this, [this] {
+        onLanguageChosen();
+        onOkClicked();
     });
-    connect(ok, &QPushButton::clicked, this, [this] { onCommand1Click(); });
+    connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
     load();
 }
 
-void Form3::load()
+void LanguageChooser::load()
 {
     for (const std::string& name : listLanguageFiles(m_context.languages.directory())) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(languageTextToUtf8(name)), m_langlist);
+        auto* item =
+            new QListWidgetItem(QString::fromUtf8(languageTextToUtf8(name)), m_languageList);
         item->setData(kFileNameRole, QByteArray::fromStdString(name));
     }
-    startWithoutSelection(m_langlist);
+    startWithoutSelection(m_languageList);
 }
 
-void Form3::onLanglistClick()
+void LanguageChooser::onLanguageChosen()
 {
-    const QListWidgetItem* item = m_langlist->currentItem();
+    const QListWidgetItem* item = m_languageList->currentItem();
     if (item == nullptr)
         return;
     const std::string name = item->data(kFileNameRole).toByteArray().toStdString();
@@ -107,7 +108,7 @@ void Form3::onLanglistClick()
     m_authorLabel->setText(QString::fromStdString(m_context.chooser.langauthor));
 }
 
-void Form3::onCommand1Click()
+void LanguageChooser::onOkClicked()
 {
     const std::string langfile = m_context.chooser.langfile;
     if (!SettingsFile::canStore(langfile)) {

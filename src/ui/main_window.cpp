@@ -1,10 +1,10 @@
-#include "form1.h"
+#include "main_window.h"
 
+#include "about_box.h"
 #include "catalogue.h"
 #include "device_dialog.h"
-#include "form2.h"
-#include "form3.h"
 #include "game_selection.h"
+#include "language_chooser.h"
 #include "list_selection.h"
 #include "look.h"
 #include "messages.h"
@@ -48,7 +48,7 @@ struct ControlDesign {
 const QColor kNone;
 
 // Creation order is stacking order: the preview backdrop and the picture lie under everything.
-const std::array<ControlDesign, 29> kForm1Design{{
+const std::array<ControlDesign, 29> kMainWindowDesign{{
     {"Label5", Kind::Backdrop, nullptr, "", 3600, 1200, 3015, 1935, 12, kLightYellow, true},
     {"Image1", Kind::Image, nullptr, "", 3600, 1200, 3015, 2055, -1, kNone, true},
     {"Label1", Kind::Heading, nullptr, "Drivers Found", 120, 720, 3255, 375, 0, kBlue, true},
@@ -164,7 +164,7 @@ void assignCaptions(QWidget* window, CaptionWindow which, const Captions& captio
 
 } // namespace
 
-Form1::Form1(std::filesystem::path programDir, ProcessStarter& starter)
+MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter)
     : m_context(std::move(programDir), starter)
 {
     m_background = designImage(QStringLiteral("background"));
@@ -176,12 +176,12 @@ Form1::Form1(std::filesystem::path programDir, ProcessStarter& starter)
     buildControls();
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::buildControls()
+void MainWindow::buildControls()
 {
     std::vector<std::pair<int, QWidget*>> focusOrder;
-    for (const ControlDesign& design : kForm1Design) {
+    for (const ControlDesign& design : kMainWindowDesign) {
         QWidget* parent =
             design.parent ? findChild<QWidget*>(QString::fromUtf8(design.parent)) : this;
         QWidget* control = createControl(design, parent);
@@ -192,8 +192,8 @@ void Form1::buildControls()
     for (std::size_t i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
 
-    m_file1 = findChild<QListWidget*>(QStringLiteral("File1"));
-    m_image1 = findChild<QLabel*>(QStringLiteral("Image1"));
+    m_gameList = findChild<QListWidget*>(QStringLiteral("File1"));
+    m_preview = findChild<QLabel*>(QStringLiteral("Image1"));
     for (std::size_t i = 0; i < m_resolution.size(); ++i)
         m_resolution[i] = findChild<QRadioButton*>(QString::fromUtf8(kResolutionControls[i]));
     for (std::size_t i = 0; i < m_checks.size(); ++i)
@@ -201,33 +201,33 @@ void Form1::buildControls()
     paintText(findChild<QLabel*>(QStringLiteral("Label4")),
               palette().color(QPalette::HighlightedText));
 
-    onListSelection(m_file1, [this] { onFile1Click(); });
+    onListSelection(m_gameList, [this] { onGameChosen(); });
     auto button = [this](const char* name) {
         return findChild<QPushButton*>(QString::fromUtf8(name));
     };
-    connect(button("Command1"), &QPushButton::clicked, this, [this] { onCommand1Click(); });
+    connect(button("Command1"), &QPushButton::clicked, this, [this] { onRunClicked(); });
     connect(button("Command2"), &QPushButton::clicked, this, [this] { openSoundCardDialog(); });
     connect(button("Command3"), &QPushButton::clicked, this, [this] { openSampleRateDialog(); });
     connect(button("Command4"), &QPushButton::clicked, this,
-            [this] { m_form2.open([] { return new Form2; }); });
+            [this] { m_aboutBox.open([] { return new AboutBox; }); });
     connect(button("Command5"), &QPushButton::clicked, this,
-            [this] { m_form3.open([this] { return createLanguageChooser(); }); });
+            [this] { m_languageChooser.open([this] { return createLanguageChooser(); }); });
     connect(button("Command6"), &QPushButton::clicked, this, [this] {
-        m_form4.open([this] { return new DeviceDialog(kJoystickDialog, m_context); });
+        m_joystickDialog.open([this] { return new DeviceDialog(kJoystickDialog, m_context); });
     });
 }
 
-void Form1::openSoundCardDialog()
+void MainWindow::openSoundCardDialog()
 {
-    m_form5.open([this] { return new DeviceDialog(kSoundCardDialog, m_context); });
+    m_soundCardDialog.open([this] { return new DeviceDialog(kSoundCardDialog, m_context); });
 }
 
-void Form1::openSampleRateDialog()
+void MainWindow::openSampleRateDialog()
 {
-    m_form6.open([this] { return new DeviceDialog(kSampleRateDialog, m_context); });
+    m_sampleRateDialog.open([this] { return new DeviceDialog(kSampleRateDialog, m_context); });
 }
 
-bool Form1::load()
+bool MainWindow::load()
 {
     games();
     startDeclarations(m_context.run);
@@ -243,18 +243,18 @@ bool Form1::load()
     return true;
 }
 
-void Form1::games()
+void MainWindow::games()
 {
     for (const GameEntry& entry : kCatalogue) {
         const QString title = toQString(entry.title);
-        m_file1->insertItem(entry.position, title);
+        m_gameList->insertItem(entry.position, title);
         // Long titles are cut by the list's width; the tip shows them whole.
-        m_file1->item(entry.position)->setToolTip(title);
+        m_gameList->item(entry.position)->setToolTip(title);
     }
-    startWithoutSelection(m_file1);
+    startWithoutSelection(m_gameList);
 }
 
-bool Form1::dolingua()
+bool MainWindow::dolingua()
 {
     std::string failure;
     const std::optional<Captions> captions =
@@ -263,23 +263,23 @@ bool Form1::dolingua()
         endProgramWithMessage(kLanguageReadError, failure);
         return false;
     }
-    assignCaptions(this, CaptionWindow::Form1, *captions);
+    assignCaptions(this, CaptionWindow::MainWindow, *captions);
     // The chooser comes into being, hidden, when its captions are first set.
-    assignCaptions(loadLanguageChooser(), CaptionWindow::Form3, *captions);
+    assignCaptions(loadLanguageChooser(), CaptionWindow::LanguageChooser, *captions);
     return true;
 }
 
-Form3* Form1::createLanguageChooser()
+LanguageChooser* MainWindow::createLanguageChooser()
 {
-    return new Form3(m_context, [this] { return dolingua(); });
+    return new LanguageChooser(m_context, [this] { return dolingua(); });
 }
 
-Form3* Form1::loadLanguageChooser()
+LanguageChooser* MainWindow::loadLanguageChooser()
 {
-    return m_form3.load([this] { return createLanguageChooser(); });
+    return m_languageChooser.load([this] { return createLanguageChooser(); });
 }
 
-void Form1::applyTransfer()
+void MainWindow::applyTransfer()
 {
     const StartupTransfer transfer = transferSettings(m_context.run);
     if (transfer.resolution >= 0)
@@ -290,25 +290,25 @@ void Form1::applyTransfer()
     }
 }
 
-void Form1::onFile1Click()
+void MainWindow::onGameChosen()
 {
-    SelectGame(m_context.run, m_file1->currentRow());
+    SelectGame(m_context.run, m_gameList->currentRow());
     const bool shown =
         ShowPreview(m_context.run, m_context.programDir, [this](const std::filesystem::path& path) {
             const QImage picture = loadPicture(QFile::decodeName(path.c_str()));
             if (picture.isNull())
                 return false;
-            m_image1->setPixmap(QPixmap::fromImage(picture));
-            m_image1->resize(picture.size());
+            m_preview->setPixmap(QPixmap::fromImage(picture));
+            m_preview->resize(picture.size());
             return true;
         });
     if (!shown) {
-        m_image1->clear();
-        m_image1->resize(0, 0);
+        m_preview->clear();
+        m_preview->resize(0, 0);
     }
 }
 
-LaunchControls Form1::launchControls() const
+LaunchControls MainWindow::launchControls() const
 {
     LaunchControls controls;
     for (std::size_t i = 0; i < m_resolution.size(); ++i)
@@ -318,7 +318,7 @@ LaunchControls Form1::launchControls() const
     return controls;
 }
 
-void Form1::onCommand1Click()
+void MainWindow::onRunClicked()
 {
     DoEXE1(m_context.run, launchControls(), m_context.settings);
     const StartResult result = m_context.starter.start(commandFromLine(m_context.run.cmdline));
@@ -326,42 +326,42 @@ void Form1::onCommand1Click()
         showMessage(this, QString::fromStdString(result.failure));
 }
 
-void Form1::paintEvent(QPaintEvent*)
+void MainWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, m_background);
 }
 
-void Form1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Closing the main window ends the program: dialogs go with it, none of their handlers runs.
     event->accept();
     QCoreApplication::quit();
 }
 
-Form2* Form1::aboutBox() const
+AboutBox* MainWindow::aboutBox() const
 {
-    return m_form2.loaded();
+    return m_aboutBox.loaded();
 }
 
-Form3* Form1::languageChooser() const
+LanguageChooser* MainWindow::languageChooser() const
 {
-    return m_form3.loaded();
+    return m_languageChooser.loaded();
 }
 
-DeviceDialog* Form1::joystickDialog() const
+DeviceDialog* MainWindow::joystickDialog() const
 {
-    return m_form4.loaded();
+    return m_joystickDialog.loaded();
 }
 
-DeviceDialog* Form1::soundCardDialog() const
+DeviceDialog* MainWindow::soundCardDialog() const
 {
-    return m_form5.loaded();
+    return m_soundCardDialog.loaded();
 }
 
-DeviceDialog* Form1::sampleRateDialog() const
+DeviceDialog* MainWindow::sampleRateDialog() const
 {
-    return m_form6.loaded();
+    return m_sampleRateDialog.loaded();
 }
 
 } // namespace tarvenor::ui

@@ -12,23 +12,23 @@ namespace tarvenor::ui {
 
 /// The language chooser: lists lang/*.dat, shows each file's name and author, and on OK makes
 /// the selected file the language of the launcher.
-class Form3 : public DialogWindow {
+class LanguageChooser : public DialogWindow {
     Q_OBJECT
 public:
     /// dolingua re-applies the captions of the current language file.
-    Form3(LauncherContext& context, std::function<bool()> dolingua);
+    LanguageChooser(LauncherContext& context, std::function<bool()> dolingua);
 
     /// A selection in the list, by mouse or keyboard.
-    void onLanglistClick();
+    void onLanguageChosen();
     /// OK: stores, applies and hides.
-    void onCommand1Click();
+    void onOkClicked();
 
 private:
     void load();
 
     LauncherContext& m_context;
     std::function<bool()> m_dolingua;
-    QListWidget* m_langlist = nullptr;
+    QListWidget* m_languageList = nullptr;
     QLabel* m_nameLabel = nullptr;
     QLabel* m_authorLabel = nullptr;
 };
