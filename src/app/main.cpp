@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QFile>
 
-int main(int argc, char* argv[])
+int main(int, char* argv[])
 {
-    QApplication app(argc, argv);
+    // The launcher has no command-line options, and Qt's own (-reverse, -stylesheet...) must not
+    // change what it shows either: Qt sees the program name alone.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     tarvenor::ui::applyDesignDefaults();
     QApplication::setApplicationName(QStringLiteral("tarvenor"));
     QApplication::setApplicationVersion(QStringLiteral("0.10.0080"));

@@ -81,4 +81,12 @@ Command commandFromLine(std::string_view cmdline)
     return command;
 }
 
+std::string describeCommand(const Command& command)
+{
+    std::string text = command.program;
+    for (const std::string& word : command.arguments)
+        text.append(" ").append(word);
+    return text;
+}
+
 } // namespace tarvenor

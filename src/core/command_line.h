@@ -62,4 +62,7 @@ void DoEXE1(Declarations& run, const LaunchControls& controls, const SettingsFil
 /// The command line as a program and its words, split at runs of blanks.
 Command commandFromLine(std::string_view cmdline);
 
+/// A command as a person reads it: the program and its words, each separated by one blank.
+std::string describeCommand(const Command& command);
+
 } // namespace tarvenor

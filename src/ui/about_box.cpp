@@ -35,12 +35,10 @@ AboutBox::AboutBox()
     logo->setPixmap(designPicture(QStringLiteral("logo")));
     logo->setGeometry(twipsRect(1200, 360, 3810, 645));
 
-    addLabel(this, "Label3",
-             QStringLiteral("A front end for the CPS-2 emulator cps2mame, for desktop PCs"),
+    addLabel(this, "Label3", QStringLiteral("A CPS-2 emulator front end for desktop PCs"),
              twipsRect(240, 1320, 5895, 855), QColor(0, 255, 0),
              palette().color(QPalette::WindowText),
-             designFont(QStringLiteral("Courier New"), 9.75, true))
-        ->setWordWrap(true);
+             designFont(QStringLiteral("Courier New"), 9.75, true));
     addLabel(this, "Label1", QStringLiteral("Made by the Tarvenor team"),
              twipsRect(240, 2400, 7455, 1215), QColor(255, 255, 0), Qt::black,
              designFont(QStringLiteral("Arial"), 18, false, true))
@@ -56,6 +54,7 @@ AboutBox::AboutBox()
     ok->setAutoDefault(false);
     paintButtonFace(ok, kCyan);
     connect(ok, &QPushButton::clicked, this, &QWidget::hide);
+    useStandardPointerOnControls(this);
 }
 
 } // namespace tarvenor::ui

@@ -1,6 +1,7 @@
 #include "device_dialog.h"
 
 #include "look.h"
+#include "option_group.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -68,6 +69,7 @@ DeviceDialog::DeviceDialog(const DeviceDialogDesign& design, LauncherContext& co
 
     if (design.heading) {
         auto* heading = new QLabel(QString::fromUtf8(design.heading), this);
+        heading->setTextFormat(Qt::PlainText);
         heading->setObjectName(QStringLiteral("Label1"));
         heading->setGeometry(twipsRect(120, 120, design.headingWidthTwips, 375));
         heading->setFont(designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
@@ -106,6 +108,8 @@ DeviceDialog::DeviceDialog(const DeviceDialogDesign& design, LauncherContext& co
         setTabOrder(previous, option);
         previous = option;
     }
+    makeOptionGroup(m_choices);
+    useStandardPointerOnControls(this);
     connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
 }
 

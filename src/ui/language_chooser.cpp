@@ -74,6 +74,7 @@ LanguageChooser::LanguageChooser(LauncherContext& context, std::function<bool()>
         onOkClicked();
     });
     connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
+    useStandardPointerOnControls(this);
     load();
 }
 

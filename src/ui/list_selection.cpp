@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 namespace tarvenor::ui {
@@ -30,9 +31,20 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        const QEvent::Type type = event->type();
+        const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+        if (press || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {
+            // Only the primary button picks a row; the others do nothing here.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const bool primary =
+                type == QEvent::MouseMove
+                    ? mouse->buttons() == Qt::NoButton || (mouse->buttons() & Qt::LeftButton)
+                    : mouse->button() == Qt::LeftButton;
+            if (!primary)
+                return true;
+        }
         // Seen before the list handles the press, so a row change it causes is counted.
-        if (event->type() == QEvent::MouseButtonPress
-            || event->type() == QEvent::MouseButtonDblClick)
+        if (press)
             m_changedSincePress = false;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "raw_picture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -80,6 +81,14 @@ QCursor customPointer()
     return pointer;
 }
 
+void useStandardPointerOnControls(QWidget* window)
+{
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QAbstractItemView*>(child))
+            child->setCursor(Qt::ArrowCursor);
+    }
+}
+
 void makeFixedWindow(QWidget* window, int widthTwips, int heightTwips)
 {
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -90,9 +99,11 @@ void makeFixedWindow(QWidget* window, int widthTwips, int heightTwips)
 
 void setCaption(QWidget* control, const QString& caption)
 {
-    if (auto* label = qobject_cast<QLabel*>(control))
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        // Captions come from files: text, shown as it is, never markup.
+        label->setTextFormat(Qt::PlainText);
         label->setText(caption);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(caption);
 }
 

@@ -8,6 +8,7 @@
 #include "list_selection.h"
 #include "look.h"
 #include "messages.h"
+#include "option_group.h"
 #include "picture_loader.h"
 #include "preview.h"
 #include "startup_settings.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -143,6 +145,8 @@ QWidget* createControl(const ControlDesign& design, QWidget* parent)
         paintBackground(control, design.colour);
         break;
     }
+    if (auto* label = qobject_cast<QLabel*>(control))
+        label->setTextFormat(Qt::PlainText);
     control->setObjectName(QString::fromUtf8(design.name));
     control->setGeometry(twipsRect(design.left, design.top, design.width, design.height));
     control->setEnabled(design.enabled);
@@ -200,12 +204,20 @@ void MainWindow::buildControls()
         m_checks[i] = findChild<QCheckBox*>(QString::fromUtf8(kCheckControls[i]));
     paintText(findChild<QLabel*>(QStringLiteral("Label4")),
               palette().color(QPalette::HighlightedText));
+    makeOptionGroup({m_resolution.begin(), m_resolution.end()});
+    for (QRadioButton* option : m_resolution)
+        connect(option, &QRadioButton::toggled, this, [this] { refreshRunTip(); });
+    for (QCheckBox* check : m_checks)
+        connect(check, &QCheckBox::toggled, this, [this] { refreshRunTip(); });
 
     onListSelection(m_gameList, [this] { onGameChosen(); });
     auto button = [this](const char* name) {
         return findChild<QPushButton*>(QString::fromUtf8(name));
     };
-    connect(button("Command1"), &QPushButton::clicked, this, [this] { onRunClicked(); });
+    m_runButton = button("Command1");
+    // The joystick type can change in its dialog; the tip is brought up to date when it shows.
+    m_runButton->installEventFilter(this);
+    connect(m_runButton, &QPushButton::clicked, this, [this] { onRunClicked(); });
     connect(button("Command2"), &QPushButton::clicked, this, [this] { openSoundCardDialog(); });
     connect(button("Command3"), &QPushButton::clicked, this, [this] { openSampleRateDialog(); });
     connect(button("Command4"), &QPushButton::clicked, this,
@@ -288,6 +300,7 @@ void MainWindow::applyTransfer()
         if (transfer.checks[i])
             m_checks[i]->setChecked(true);
     }
+    refreshRunTip();
 }
 
 void MainWindow::onGameChosen()
@@ -306,6 +319,7 @@ void MainWindow::onGameChosen()
         m_preview->clear();
         m_preview->resize(0, 0);
     }
+    refreshRunTip();
 }
 
 LaunchControls MainWindow::launchControls() const
@@ -316,6 +330,24 @@ LaunchControls MainWindow::launchControls() const
     for (std::size_t i = 0; i < m_checks.size(); ++i)
         controls.checks[i] = m_checks[i]->isChecked();
     return controls;
+}
+
+void MainWindow::refreshRunTip()
+{
+    const LaunchPlan plan =
+        buildLaunch(launchControls(), m_context.run.romname, m_context.run.soundcard,
+                    m_context.run.soundrate, m_context.run.joytype);
+    // Escaped: stored values reach the tip, and a tip would otherwise take them as markup.
+    m_runButton->setToolTip(Qt::convertFromPlainText(
+        QString::fromStdString(describeCommand(commandFromLine(plan.cmdline))),
+        Qt::WhiteSpaceNoWrap));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_runButton && event->type() == QEvent::ToolTip)
+        refreshRunTip();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::onRunClicked()

@@ -57,6 +57,9 @@ private:
     void applyTransfer();
     void onGameChosen();
     void onRunClicked();
+    /// Shows on the run button's tip the command that a press would start now.
+    void refreshRunTip();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     LaunchControls launchControls() const;
     LanguageChooser* createLanguageChooser();
     LanguageChooser* loadLanguageChooser();
@@ -64,6 +67,7 @@ private:
     LauncherContext m_context;
     QImage m_background;
     QListWidget* m_gameList = nullptr;
+    QPushButton* m_runButton = nullptr;
     QLabel* m_preview = nullptr;
     std::array<QRadioButton*, 6> m_resolution{};
     std::array<QCheckBox*, 6> m_checks{};

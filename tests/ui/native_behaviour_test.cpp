@@ -1,0 +1,305 @@
+// The windows behave as on the platform the design comes from: option groups, plain-text
+// captions, pointers, mouse buttons, no command-line options, and the Run button's tip.
+#include "about_box.h"
+#include "command_line.h"
+#include "device_dialog.h"
+#include "gif_writer.h"
+#include "language_chooser.h"
+#include "launcher_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextDocument>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tarvenor;
+using namespace tarvenor::test;
+
+namespace {
+
+/// The buttons of group that Tab stops at, pressing Tab round the whole window once.
+std::vector<QString> tabStopsIn(QWidget* window, const std::vector<QRadioButton*>& group)
+{
+    std::vector<QString> stops;
+    QWidget* first = QApplication::focusWidget();
+    for (int presses = 0; presses < 60; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (std::find(group.begin(), group.end(), now) != group.end())
+            stops.push_back(now->objectName());
+        if (now == first)
+            break;
+    }
+    (void)window;
+    return stops;
+}
+
+std::vector<QRadioButton*> buttonsNamed(QWidget* window, std::initializer_list<const char*> names)
+{
+    std::vector<QRadioButton*> buttons;
+    for (const char* name : names)
+        buttons.push_back(window->findChild<QRadioButton*>(QString::fromUtf8(name)));
+    return buttons;
+}
+
+void showActive(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+class NativeBehaviour : public LauncherFixture {};
+
+TEST_F(NativeBehaviour, TabEntersTheResolutionGroupOnceAtItsCheckedButton)
+{
+    struct Case {
+        const char* stored;
+        const char* stop;
+    };
+    for (const Case& c :
+         {Case{"800x600", "Option16"}, Case{"400x256", "Option3"}, Case{"", "Option1"}}) {
+        writeSettings(std::string("[Resolution]\r\nres=") + c.stored + "\r\n");
+        start();
+        showActive(form.get());
+        control<QWidget>(form.get(), "Command1")->setFocus();
+        const auto group = buttonsNamed(
+            form.get(), {"Option1", "Option2", "Option3", "Option4", "Option15", "Option16"});
+        EXPECT_EQ(tabStopsIn(form.get(), group), std::vector<QString>{c.stop}) << c.stored;
+        form.reset();
+    }
+}
+
+TEST_F(NativeBehaviour, ArrowKeysMoveTheCheckAndTheNextRunSendsIt)
+{
+    writeSettings("[Resolution]\r\nres=800x600\r\n");
+    start();
+    showActive(form.get());
+    auto* checked = control<QRadioButton>(form.get(), "Option16");
+    checked->setFocus();
+    struct Step {
+        Qt::Key key;
+        const char* checked;
+        const char* word; // the resolution a Run then sends, or "" for none
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, "Option15", "400x300"},   {Qt::Key_Left, "Option4", "640x400"},
+        {Qt::Key_Down, "Option15", "400x300"}, {Qt::Key_Right, "Option16", "800x600"},
+        {Qt::Key_Down, "Option1", ""},       // wraps round to the first
+        {Qt::Key_Up, "Option16", "800x600"}, // and back to the last
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        auto* now = control<QRadioButton>(form.get(), step.checked);
+        EXPECT_TRUE(now->isChecked()) << step.checked;
+        EXPECT_EQ(QApplication::focusWidget(), now) << step.checked;
+        control<QPushButton>(form.get(), "Command1")->click(); // keeps the focus where it is
+        const std::vector<std::string>& words = recorder.commands.back().arguments;
+        const auto resolution = std::find(words.begin(), words.end(), "-resolution");
+        EXPECT_EQ(resolution == words.end() ? "" : *(resolution + 1), step.word) << step.checked;
+    }
+}
+
+TEST_F(NativeBehaviour, DeviceDialogsChooseWithTheArrowKeys)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ui::MainWindow&)> open;
+        std::function<ui::DeviceDialog*(ui::MainWindow&)> dialog;
+        std::vector<Qt::Key> keys;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"joystick",
+         [](ui::MainWindow& w) { w.findChild<QPushButton*>("Command6")->click(); },
+         &ui::MainWindow::joystickDialog,
+         {Qt::Key_Down, Qt::Key_Down},
+         "joytype=4button"},
+        {"sound card",
+         &ui::MainWindow::openSoundCardDialog,
+         &ui::MainWindow::soundCardDialog,
+         {Qt::Key_Up},
+         "card=6"},
+        {"sample rate",
+         &ui::MainWindow::openSampleRateDialog,
+         &ui::MainWindow::sampleRateDialog,
+         {Qt::Key_Down, Qt::Key_Down},
+         "rate=44100"},
+    };
+    for (const Case& c : cases) {
+        start();
+        c.open(*form);
+        ui::DeviceDialog* dialog = c.dialog(*form);
+        ASSERT_NE(dialog, nullptr) << c.name;
+        showActive(dialog);
+        // None is checked: Tab reaches the group at its first button, without choosing it.
+        control<QWidget>(dialog, "Command1")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* first = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+        ASSERT_NE(first, nullptr) << c.name << " focus on "
+                                  << (QApplication::focusWidget()
+                                          ? QApplication::focusWidget()->objectName().toStdString()
+                                          : "nothing");
+        EXPECT_FALSE(first->isChecked()) << c.name;
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(QApplication::focusWidget(), key);
+        click(dialog, "Command1");
+        EXPECT_NE(settingsText().find(c.stored), std::string::npos) << c.name << "\n"
+                                                                    << settingsText();
+        form.reset();
+    }
+}
+
+TEST_F(NativeBehaviour, CaptionsFromAFileAreShownAsTheyAre)
+{
+    TempDir pictures;
+    writeFile(pictures / "big.gif",
+              std::string(makeGif(300, 300, [](int, int) { return 1; }).toStdString()));
+    const std::string image = "<img src=\"" + (pictures / "big.gif").string() + "\">";
+    writeLanguage("markup.dat", "[Main]\r\ngame_list=<i>Drivers</i> Found\r\npreview=" + image
+                                    + "\r\nresolution=<b>R</b>\r\n[Misc]\r\nSound=&lt;S&gt;\r\n"
+                                      "joystick=<font color=red>J</font>\r\n");
+    writeSettings("[General]\r\nlanguage=markup.dat\r\n");
+    start();
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    for (const Case& c : {Case{"Label1", "<i>Drivers</i> Found"}, Case{"Label2", image},
+                          Case{"Label3", "<b>R</b>"}}) {
+        auto* label = control<QLabel>(form.get(), c.label);
+        EXPECT_EQ(label->text().toStdString(), c.text) << c.label;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.label;
+    }
+    // Taken as markup, the picture would make the heading 300 pixels high.
+    EXPECT_LT(control<QLabel>(form.get(), "Label2")->sizeHint().height(), 100);
+    for (QLabel* label : form->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
+TEST_F(NativeBehaviour, OnlyThePrimaryButtonChoosesARow)
+{
+    writeLanguage("a.dat", languageFile("A-"));
+    start();
+    auto* games = control<QListWidget>(form.get(), "File1");
+    click(form.get(), "Command5");
+    auto* languages = control<QListWidget>(form->languageChooser(), "langlist");
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        for (QListWidget* list : {games, languages}) {
+            const QPoint row = list->visualItemRect(list->item(0)).center();
+            QTest::mouseClick(list->viewport(), button, {}, row);
+            QTest::mouseDClick(list->viewport(), button, {}, row);
+            EXPECT_EQ(list->currentRow(), -1) << list->objectName().toStdString();
+            EXPECT_TRUE(list->selectedItems().isEmpty());
+        }
+    }
+    EXPECT_EQ(form->context().run.romname, "");
+    EXPECT_TRUE(form->languageChooser()->isVisible()) << "no double-click chose a language";
+    QTest::mouseClick(games->viewport(), Qt::LeftButton, {},
+                      games->visualItemRect(games->item(0)).center());
+    EXPECT_EQ(form->context().run.romname, "ssf2 ");
+}
+
+TEST_F(NativeBehaviour, DialogControlsHaveTheStandardPointer)
+{
+    start();
+    click(form.get(), "Command4");
+    click(form.get(), "Command5");
+    click(form.get(), "Command6");
+    for (QWidget* dialog : std::initializer_list<QWidget*>{
+             form->aboutBox(), form->languageChooser(), form->joystickDialog()}) {
+        EXPECT_EQ(dialog->cursor().shape(), Qt::BitmapCursor) << "the surface keeps the custom one";
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor)
+                << dialog->objectName().toStdString() << " " << button->objectName().toStdString();
+    }
+}
+
+TEST_F(NativeBehaviour, TheRunTipIsTheCommandThatThePressStarts)
+{
+    struct Case {
+        const char* name;
+        std::string settings;
+        int row;
+        std::vector<const char*> clicks;
+    };
+    const Case cases[] = {
+        {"nothing chosen", "", -1, {}},
+        {"a game and options", "", 5, {"Option4", "Check1", "Check5"}},
+        {"sound and joystick from the settings",
+         "[General]\r\nsound=1\r\n[Sound]\r\ncard=2\r\nrate=44100\r\n"
+         "[Joystick]\r\nenabled=1\r\njoytype=<b>6button</b>\r\n",
+         100,
+         {"Option16", "Check6"}},
+    };
+    for (const Case& c : cases) {
+        writeSettings(c.settings);
+        start();
+        if (c.row >= 0) {
+            auto* games = control<QListWidget>(form.get(), "File1");
+            games->scrollToItem(games->item(c.row));
+            QTest::mouseClick(games->viewport(), Qt::LeftButton, {},
+                              games->visualItemRect(games->item(c.row)).center());
+        }
+        for (const char* name : c.clicks)
+            clickIndicator(control<QAbstractButton>(form.get(), name));
+        auto* run = control<QPushButton>(form.get(), "Command1");
+        const QString tip = run->toolTip();
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), run->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(run, &help);
+        EXPECT_EQ(run->toolTip(), tip) << c.name << ": the tip was already current";
+        click(form.get(), "Command1");
+        const QString started = QString::fromStdString(describeCommand(recorder.commands.back()));
+        EXPECT_EQ(tip, Qt::convertFromPlainText(started, Qt::WhiteSpaceNoWrap)) << c.name;
+        EXPECT_TRUE(started.startsWith("cps2mame.exe ")) << c.name;
+        form.reset();
+    }
+}
+
+TEST_F(NativeBehaviour, TheAboutDescriptionFitsOnOneLine)
+{
+    start();
+    click(form.get(), "Command4");
+    auto* description = control<QLabel>(form->aboutBox(), "Label3");
+    EXPECT_FALSE(description->wordWrap());
+    EXPECT_LE(description->fontMetrics().horizontalAdvance(description->text()),
+              description->width());
+}
+
+TEST(CommandLineOptions, QtOptionsOnTheCommandLineAreNotHonoured)
+{
+    // Honoured, "-platform" would make Qt give up at once for want of that plug-in.
+    TempDir program;
+    std::filesystem::copy_file(TARVENOR_LAUNCHER, program / "tarvenor");
+    writeFile(program / "tarvenor.cfg", "[General]\r\nlanguage=none.dat\r\n");
+    const std::string launcher = (program / "tarvenor").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::execl(launcher.c_str(), launcher.c_str(), "-platform", "no-such-platform", "-reverse",
+                "-qwindowtitle", "Other", "-stylesheet", "/nonexistent.qss", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 150 && ended == 0; ++waited) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        ::usleep(10000);
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(ended, 0) << "the launcher ended by itself, status " << status;
+}
