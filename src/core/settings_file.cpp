@@ -28,8 +28,11 @@ WriteOutcome SettingsFile::WriteIni(std::string_view section, std::string_view k
                                     std::string_view value) const
 {
     ProfileWrite write = writeProfileString(m_path, section, key, value);
-    if (!write.stored)
+    if (!write.stored) {
         std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
+        if (m_writeFailureObserver)
+            m_writeFailureObserver(write.failure);
+    }
     return WriteOutcome{write.stored, std::move(write.failure)};
 }
 

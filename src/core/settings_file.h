@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,11 +41,19 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
 
+    /// Called with the file and the reason whenever a write stores nothing, so that a window
+    /// can tell the user; the run goes on either way.
+    void setWriteFailureObserver(std::function<void(const std::string& failure)> observer)
+    {
+        m_writeFailureObserver = std::move(observer);
+    }
+
     /// False for a value that no profile file can hold (a line break or a NUL in it).
     static bool canStore(std::string_view value);
 
 private:
     std::filesystem::path m_path;
+    std::function<void(const std::string&)> m_writeFailureObserver;
 };
 
 } // namespace tarvenor

@@ -178,6 +178,13 @@ MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter
     makeFixedWindow(this, 11475, 6630);
     setCursor(customPointer());
     buildControls();
+    m_context.settings.setWriteFailureObserver([this](const std::string& failure) {
+        // Once a run: a folder that refuses one save refuses the next one too.
+        if (m_toldSettingsNotSaved)
+            return;
+        m_toldSettingsNotSaved = true;
+        showMessage(this, settingsNotSavedNotice(failure));
+    });
 }
 
 MainWindow::~MainWindow() = default;

@@ -68,6 +68,7 @@ private:
     QImage m_background;
     QListWidget* m_gameList = nullptr;
     QPushButton* m_runButton = nullptr;
+    bool m_toldSettingsNotSaved = false;
     QLabel* m_preview = nullptr;
     std::array<QRadioButton*, 6> m_resolution{};
     std::array<QCheckBox*, 6> m_checks{};

@@ -44,6 +44,15 @@ void showMessage(QWidget* parent, const QString& text)
     box.exec();
 }
 
+QString settingsNotSavedNotice(const std::string& failure)
+{
+    return QStringLiteral("Your settings could not be saved: %1\n\n"
+                          "Tarvenor keeps its settings in its own program folder, so that folder "
+                          "must be one you can write to. Move the folder into your home folder, "
+                          "for example, to keep your settings from one run to the next.")
+        .arg(QString::fromStdString(failure));
+}
+
 void endProgramWithMessage(std::string_view message, std::string_view detail)
 {
     std::fprintf(stderr, "tarvenor: %s: %s\n", std::string(message).c_str(),

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 class QWidget;
@@ -20,6 +21,10 @@ void setProgramEnd(std::function<void(int code)> end);
 
 /// Tells the user something went wrong; the program goes on.
 void showMessage(QWidget* parent, const QString& text);
+
+/// What the user is told when a settings save fails: the file, the reason, and where settings
+/// live. failure is "<file>: <reason>".
+QString settingsNotSavedNotice(const std::string& failure);
 
 /// Shows message, logs detail on standard error, then ends the program at once.
 void endProgramWithMessage(std::string_view message, std::string_view detail);

@@ -273,6 +273,22 @@ TEST_F(MainWindow, ARunWithUnchangedOptionsLeavesTheSettingsFileUntouched)
             << "no temporary file is left";
 }
 
+TEST_F(MainWindow, ASettingsFileThatCannotBeSavedIsToldOnceAndTheGameStillRuns)
+{
+    writeSettings("[General]\r\nddraw=1\r\n");
+    ::chmod((dir / "tarvenor.cfg").c_str(), 0444);
+    start();
+    click(form.get(), "Command1");
+    clickIndicator(control<QAbstractButton>(form.get(), "Check2"));
+    click(form.get(), "Command1");
+    ASSERT_EQ(messages.size(), 1) << "one notice a run, at the first failed save";
+    EXPECT_TRUE(messages[0].contains(QString::fromStdString((dir / "tarvenor.cfg").string())));
+    EXPECT_TRUE(messages[0].contains("Permission denied"));
+    EXPECT_TRUE(messages[0].contains("program folder"));
+    EXPECT_EQ(recorder.commands.size(), 2u) << "the launch goes on";
+    EXPECT_EQ(settingsText(), "[General]\r\nddraw=1\r\n");
+}
+
 TEST_F(MainWindow, EnterAndEscapePressNothing)
 {
     start();
