@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the launcher's pictures: background, icons, pointer, About logo and fallback preview.
 
-Run with Debian's python3 and python3-pil; the results are committed under assets/pictures.
+Run with Debian's python3 and python3-pil; the results are committed under assets/pictures, and
+the desktop icons under assets/icons.
 The drawing is deterministic, so a rerun gives the same files.
 """
 import math
@@ -195,8 +196,22 @@ def fallback():
     save_gif(img, "404.gif", colours=64)
 
 
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+ICONS = OUT.parent / "icons" / "hicolor"
+APP_ID = "org.example.tarvenor"
+
+
+def desktop_icons():
+    """The monogram in full colour at the sizes desktops look for, for the menu entry."""
+    for size in ICON_SIZES:
+        folder = ICONS / f"{size}x{size}" / "apps"
+        folder.mkdir(parents=True, exist_ok=True)
+        monogram(size).save(folder / f"{APP_ID}.png", optimize=True)
+
+
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
+    desktop_icons()
     background()
     palette_png(monogram(64), "tarvenor.png", 256)
     palette_png(monogram(32, (0, 200, 0)), "about.png", 16)

@@ -18,7 +18,8 @@ done
 
 # A private copy of the program directory, so that the build's settings stay as they are.
 program="$(mktemp -d)"
-trap 'kill "${launcher:-0}" "${xvfb:-0}" 2>/dev/null || true; rm -rf "$program"' EXIT
+# "kill 0" would end this whole process group: only started processes are named.
+trap 'for pid in ${launcher:-} ${xvfb:-}; do kill "$pid" 2>/dev/null || true; done; rm -rf "$program"' EXIT
 cp -r "$root/build/bin/." "$program/"
 if [[ -n "$language" ]]; then
     printf '[General]\r\nlanguage=%s\r\n' "$language" > "$program/tarvenor.cfg"
