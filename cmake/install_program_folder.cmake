@@ -1,12 +1,14 @@
 # Install rules: `cmake --install BUILD --prefix DIR` lays out the portable program folder in DIR,
 # and CPack packs the same folder as tarvenor-<version>-linux-x86_64.tar.gz.
-install(TARGETS tarvenor RUNTIME DESTINATION .)
+install(TARGETS tarvenor cps2mame-mame RUNTIME DESTINATION .)
 file(GLOB installed_languages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lang/*.dat)
 install(FILES ${installed_languages} DESTINATION lang)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/pictures/404.gif DESTINATION snaps)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/README.txt DESTINATION . RENAME README)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
-install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/install-menu-entry.sh DESTINATION .)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/install-menu-entry.sh
+                 ${CMAKE_SOURCE_DIR}/packaging/use-mame.sh
+         DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.example.tarvenor.desktop
               ${CMAKE_SOURCE_DIR}/packaging/org.example.tarvenor.metainfo.xml
         DESTINATION desktop)

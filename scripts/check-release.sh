@@ -23,6 +23,7 @@ top="${tops[0]}"
 # The layout, exactly.
 expected="LICENSE
 README
+cps2mame-mame
 desktop/org.example.tarvenor.desktop
 desktop/org.example.tarvenor.metainfo.xml
 install-menu-entry.sh
@@ -33,7 +34,8 @@ lang/francais.dat
 lang/nihongo.dat
 snaps/404.gif
 tarvenor
-tarvenor.cfg"
+tarvenor.cfg
+use-mame.sh"
 for size in 16 22 24 32 48 64 128 256; do
     expected+=$'\n'"desktop/icons/hicolor/${size}x${size}/apps/org.example.tarvenor.png"
 done

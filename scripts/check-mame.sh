@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs the MAME adapter against Debian's real MAME: installs mame when it is missing, builds,
+# and runs the peer tests (every catalogue romset, and the launch's option combinations).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TARVENOR_EXTRA_PACKAGES="mame" "$root/scripts/setup.sh"
+cd "$root/build"
+ctest --output-on-failure -L peer -R RealMame

@@ -1,0 +1,51 @@
+// use-mame.sh in a program folder: makes its link, and removes only a link it made.
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+using tarvenor::test::readFile;
+using tarvenor::test::TempDir;
+using tarvenor::test::writeFile;
+
+namespace {
+
+int runScript(const TempDir& folder, const std::string& arguments)
+{
+    const std::string command =
+        "sh '" + (folder / "use-mame.sh").string() + "' " + arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(UseMameScript, LinksTheEmulatorToTheAdapterAndUndoesOnlyItsOwnLink)
+{
+    TempDir folder;
+    std::filesystem::copy_file(TARVENOR_SOURCE_DIR "/packaging/use-mame.sh",
+                               folder / "use-mame.sh");
+    writeFile(folder / "cps2mame-mame", "adapter");
+    const auto link = folder / "cps2mame.exe";
+
+    EXPECT_EQ(runScript(folder, ""), 0);
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "cps2mame-mame");
+    EXPECT_EQ(runScript(folder, ""), 0) << "a second run changes nothing";
+    EXPECT_EQ(runScript(folder, "--undo"), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    EXPECT_EQ(runScript(folder, "--undo"), 0) << "nothing left to undo";
+
+    // A player's own emulator is never replaced or removed.
+    writeFile(link, "a real cps2mame.exe");
+    EXPECT_NE(runScript(folder, ""), 0);
+    EXPECT_NE(runScript(folder, "--undo"), 0);
+    EXPECT_EQ(readFile(link), "a real cps2mame.exe");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("/somewhere/else", link);
+    EXPECT_NE(runScript(folder, "--undo"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(runScript(folder, "--bogus"), 0);
+}
