@@ -343,6 +343,30 @@ std::optional<std::string> unstorableReason(std::string_view value)
     return std::nullopt;
 }
 
+std::vector<Entry> listEntries(std::string_view text)
+{
+    std::vector<Entry> entries;
+    LineScanner lines(text);
+    Line line;
+    std::string section;
+    int number = 0;
+    while (lines.next(line)) {
+        ++number;
+        const std::string_view content = lineContent(text, line);
+        const ParsedLine parsed = parseLine(content);
+        if (parsed.kind == LineKind::Section) {
+            section = std::string(parsed.name);
+        } else if (parsed.kind == LineKind::Key) {
+            std::string_view value = parsed.value;
+            if (hasQuotePair(value))
+                value = value.substr(1, value.size() - 2);
+            entries.push_back({section, std::string(parsed.name), std::string(value),
+                               std::string(content.substr(content.find('=') + 1)), number});
+        }
+    }
+    return entries;
+}
+
 std::string applyWrite(std::string_view text, std::string_view section, std::string_view key,
                        std::string_view value)
 {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvenor::ini {
 
@@ -36,6 +37,18 @@ std::optional<std::string> readValue(std::string_view fileBytes, std::string_vie
 /// value must be storable (see unstorableReason).
 std::string writeValue(std::string_view fileBytes, std::string_view section, std::string_view key,
                        std::string_view value);
+
+/// One key line of a profile text, as a reader sees it.
+struct Entry {
+    std::string section;  ///< the section it stands in, "" before the first
+    std::string key;      ///< trimmed
+    std::string value;    ///< trimmed, with a matching pair of quotes removed
+    std::string rawValue; ///< everything after the first "=", untrimmed
+    int line = 0;         ///< 1-based
+};
+
+/// Every key line of a text, in order, duplicates included, parsed exactly as reads parse them.
+std::vector<Entry> listEntries(std::string_view text);
 
 /// Why a value cannot be stored in a profile file, or nothing when it can.
 std::optional<std::string> unstorableReason(std::string_view value);

@@ -1,6 +1,7 @@
 #include "launcher_fixture.h"
 
 #include "language_file.h"
+#include "look.h"
 #include "messages.h"
 
 #include <QAbstractButton>
@@ -85,6 +86,8 @@ public:
         static char name[] = "ui_tests";
         static char* argv[] = {name, nullptr};
         m_app = std::make_unique<QApplication>(argc, argv);
+        // The same style and font as the program: sizes and fits are those a player sees.
+        tarvenor::ui::applyDesignDefaults();
         QApplication::setQuitOnLastWindowClosed(false);
     }
     void TearDown() override { m_app.reset(); }

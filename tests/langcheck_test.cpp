@@ -1,0 +1,161 @@
+// The language-file check: one finding per fault, on small files.
+#include "language_lint.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+using namespace tarvenor::langcheck;
+using tarvenor::test::readFile;
+using tarvenor::test::TempDir;
+using tarvenor::test::writeFile;
+
+namespace {
+
+const std::string kEnglish = readFile(TARVENOR_SOURCE_DIR "/lang/english.dat");
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+/// The findings that are not notes, each as "where: message".
+std::vector<std::string> problems(std::string_view bytes)
+{
+    std::vector<std::string> out;
+    for (const Finding& f : lintLanguageFile(bytes)) {
+        if (f.severity != Severity::Note)
+            out.push_back(f.where + ": " + f.message);
+    }
+    return out;
+}
+
+bool anyContains(const std::vector<std::string>& lines, const std::string& part)
+{
+    for (const std::string& line : lines) {
+        if (line.find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(LanguageLint, TheShippedEnglishFileIsClean)
+{
+    ASSERT_FALSE(kEnglish.empty());
+    EXPECT_EQ(problems(kEnglish), std::vector<std::string>{});
+    const std::vector<Finding> all = lintLanguageFile(kEnglish);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all[0].where, "encoding");
+    EXPECT_EQ(all[0].message, "read as UTF-8");
+}
+
+TEST(LanguageLint, EachFaultGivesItsFinding)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string expected;  ///< part of one finding
+        std::size_t count = 1; ///< findings in all
+    };
+    const std::vector<Case> cases{
+        {"missing caption key", replaced(kEnglish, "about=About\r\n", ""),
+         "[Main] about: missing: the caption would be blank"},
+        {"misspelt key", replaced(kEnglish, "about=About", "abuot=About"),
+         "no control reads this key; did you mean about?", 2}, // and about is missing
+        {"key in the wrong section", replaced(kEnglish, "[Misc]\r\n", "[Misc]\r\nhws=x\r\n"),
+         "it belongs in [Main]"},
+        {"unknown section", kEnglish + "[Extra]\r\nk=v\r\n", "section [Extra] is not read"},
+        {"key twice", replaced(kEnglish, "about=About\r\n", "about=About\r\nAbout=Info\r\n"),
+         "appears again; only line"},
+        {"Info Name missing", replaced(kEnglish, "Name=English\r\n", ""), "[Info] Name: missing"},
+        {"Info Author misspelt", replaced(kEnglish, "Author=", "Autor="), "[Info] Author: missing",
+         2}, // and Autor is read by nothing
+        {"value over 79 characters",
+         replaced(kEnglish, "about=About", "about=" + std::string(79, 'a') + "LOST"),
+         "the launcher drops \"LOST\""},
+        {"trailing blank not quoted", replaced(kEnglish, "about=About", "about=About "),
+         "the blank at the end is dropped"},
+        {"leading blanks not quoted", replaced(kEnglish, "about=About", "about=  About"),
+         "the blanks at the start are dropped"},
+        {"ampersand on a button", replaced(kEnglish, "about=About", "about=Q&A"),
+         "\"&\" marks the next letter as an access key on Command4"},
+        {"UTF-8 read as Windows-1252, in a UTF-8 file",
+         replaced(kEnglish, "about=About", "about=\xC3\x83\xC2\xA9t\xC3\x83\xC2\xA9"),
+         "looks like UTF-8 text read as Windows-1252"},
+        {"not an INI file at all",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0garbage",
+                     16),
+         "no key=value lines: this is not a language file"},
+        {"empty file", "", "the file is empty"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> found = problems(c.file);
+        EXPECT_TRUE(anyContains(found, c.expected)) << c.name;
+        EXPECT_EQ(found.size(), c.count) << c.name << ": " << (found.empty() ? "" : found.back());
+    }
+    // Quoted blanks and a doubled ampersand are what a translator meant: no finding.
+    EXPECT_EQ(problems(replaced(kEnglish, "about=About", "about=\" Q&&A \"")),
+              std::vector<std::string>{});
+}
+
+TEST(LanguageLint, TellsTheEncodingTheLauncherUses)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* encoding;
+    };
+    const std::vector<Case> cases{
+        {"UTF-8", kEnglish, "UTF-8"},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + kEnglish, "UTF-8 with a byte-order mark"},
+        {"Latin-1",
+         "[Info]\r\nName=Fran\xE7"
+         "ais\r\n",
+         "Windows-1252"},
+        {"UTF-16LE", std::string("\xFF\xFE[\0A\0]\0", 8), "UTF-16LE"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describeEncoding(c.bytes), c.encoding) << c.name;
+    // In a Windows-1252 file, UTF-8 bytes show as "Ã§" and are pointed out.
+    const std::string latin1 = replaced(kEnglish, "about=About", "about=Aper\xC3\xA7u \xE9");
+    EXPECT_TRUE(anyContains(problems(latin1), "\"Aper\xC3\x83\xC2\xA7u \xC3\xA9\" looks like"));
+    EXPECT_EQ(describeEncoding(latin1), "Windows-1252");
+}
+
+TEST(LangcheckProgram, ExitStatusSaysCleanFindingsOrUnreadable)
+{
+    TempDir dir;
+    writeFile(dir / "clean.dat", kEnglish);
+    writeFile(dir / "typo.dat", replaced(kEnglish, "about=About", "abuot=About"));
+    std::filesystem::create_directory(dir / "folder.dat");
+    struct Case {
+        std::vector<std::string> files;
+        int status;
+        const char* output;
+    };
+    const std::vector<Case> cases{
+        {{"clean.dat"}, 0, "clean.dat: note: encoding: read as UTF-8"},
+        {{"clean.dat", "typo.dat"}, 1, "typo.dat:"},
+        {{"typo.dat", "folder.dat"}, 2, "folder.dat: error: file: not a regular file"},
+        {{"missing.dat"}, 2, "missing.dat: error: file:"},
+    };
+    for (const Case& c : cases) {
+        std::string command = "cd '" + dir.path().string() + "' && '" TARVENOR_LANGCHECK "'";
+        for (const std::string& file : c.files)
+            command += " " + file;
+        command += " > out.txt 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << command;
+        EXPECT_NE(readFile(dir / "out.txt").find(c.output), std::string::npos)
+            << readFile(dir / "out.txt");
+    }
+}
