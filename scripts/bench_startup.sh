@@ -7,10 +7,8 @@ rounds="${1:-9}"
 TARVENOR_EXTRA_PACKAGES="xvfb" "$root/scripts/setup.sh" >/dev/null
 program="$(mktemp -d)"
 cp -r "$root/build/bin/." "$program/"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$program/.display" 2>/dev/null &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$program"' EXIT
-for _ in $(seq 100); do [[ -s "$program/.display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$program/.display")"
+source "$root/scripts/lib/display.sh"
+trap '[[ -z "${XVFB_PID:-}" ]] || kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$program"' EXIT
+start_xvfb "$program"
 unset QT_QPA_PLATFORM
 "$root/build/bench/startup_bench" "$program" "$root/build/bench/floor_text_window" "$rounds" 2>/dev/null

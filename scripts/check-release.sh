@@ -8,7 +8,7 @@ TARVENOR_EXTRA_PACKAGES="desktop-file-utils appstream xvfb xdotool strace" \
     "$root/scripts/setup.sh" >/dev/null
 archive="$("$root/scripts/release.sh" | tail -1)"
 work="$(mktemp -d)"
-trap '[[ -z "${xvfb:-}" ]] || kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap '[[ -z "${XVFB_PID:-}" ]] || kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "check-release: $*" >&2; exit 1; }
 
 # Unpacked where a player might: a folder name with blanks and quotes.
@@ -66,19 +66,11 @@ opened "$top/tarvenor.cfg" "$work/offscreen.log" || fail "the settings were not 
 opened "$top/lang/english.dat" "$work/offscreen.log" || fail "the language file was not found"
 
 # On a real display, a click on a game finds the preview folder.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+source "$root/scripts/lib/display.sh"
+start_xvfb "$work"
 (cd "$elsewhere" && strace -f -e trace=openat -o "$work/display.log" "$top/tarvenor" \
     >/dev/null 2>&1 &)
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --onlyvisible --name "Tarvenor Cps2Mame" 2>/dev/null | head -1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "no window appeared"
+window="$(wait_for_launcher)" || fail "no window appeared"
 xdotool mousemove --window "$window" 60 80 click 1
 sleep 1
 pkill -f "$top/tarvenor" 2>/dev/null || true

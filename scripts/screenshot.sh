@@ -19,27 +19,18 @@ done
 # A private copy of the program directory, so that the build's settings stay as they are.
 program="$(mktemp -d)"
 # "kill 0" would end this whole process group: only started processes are named.
-trap 'for pid in ${launcher:-} ${xvfb:-}; do kill "$pid" 2>/dev/null || true; done; rm -rf "$program"' EXIT
+trap 'for pid in ${launcher:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null || true; done; rm -rf "$program"' EXIT
 cp -r "$root/build/bin/." "$program/"
 if [[ -n "$language" ]]; then
     printf '[General]\r\nlanguage=%s\r\n' "$language" > "$program/tarvenor.cfg"
 fi
 
-# Xvfb picks a free display itself and writes its number to the file.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$program/.display" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s "$program/.display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$program/.display")"
+source "$root/scripts/lib/display.sh"
+start_xvfb "$program"
 
 "$program/tarvenor" &
 launcher=$!
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --name "Tarvenor Cps2Mame" 2>/dev/null | head -1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || { echo "the main window did not appear" >&2; exit 1; }
+window="$(wait_for_launcher)" || { echo "the main window did not appear" >&2; exit 1; }
 sleep 0.5
 
 shot() { import -window "$1" "$out/$2.png"; echo "$out/$2.png"; }

@@ -1,0 +1,25 @@
+# Sourced by the scripts that need a real display.
+
+# start_xvfb DIR: starts Xvfb on a display it picks itself (its number goes to DIR/.display),
+# exports DISPLAY, and sets XVFB_PID for the caller's clean-up.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/.display" 2>/dev/null &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [[ -s "$1/.display" ]] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$1/.display")"
+}
+
+# wait_for_launcher: prints the id of the launcher's main window once it shows, or fails after
+# ten seconds. xdotool's own --sync looks only every half second.
+wait_for_launcher() {
+    local window
+    for _ in $(seq 100); do
+        window="$(xdotool search --onlyvisible --name "Tarvenor Cps2Mame" 2>/dev/null | head -1 || true)"
+        if [[ -n "$window" ]]; then
+            echo "$window"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
