@@ -1,6 +1,7 @@
 // cps2mame-mame: takes the command line that the launcher gives cps2mame.exe, translates it for
 // Debian's MAME, tells the player on standard error what runs, and becomes mame.
 #include "mame_translation.h"
+#include "process_starter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,29 +21,9 @@ namespace {
 /// mame on PATH (absolute entries only, never the current folder), then where Debian puts it.
 std::string findMame()
 {
-    std::vector<std::string> places;
-    if (const char* path = std::getenv("PATH")) {
-        std::string rest = path;
-        std::size_t start = 0;
-        while (start <= rest.size()) {
-            const std::size_t colon = rest.find(':', start);
-            const std::string entry = rest.substr(start, colon - start);
-            if (!entry.empty() && entry.front() == '/')
-                places.push_back(entry);
-            if (colon == std::string::npos)
-                break;
-            start = colon + 1;
-        }
-    }
+    std::vector<std::filesystem::path> places = tarvenor::pathSearchPlaces(std::getenv("PATH"));
     places.emplace_back("/usr/games");
-    for (const std::string& place : places) {
-        const std::string candidate = place + "/mame";
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-            && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
+    return tarvenor::findNativeProgram({"mame"}, places).string();
 }
 
 /// MAME's configured ROM path, as `mame -showconfig` reports it, or "" when it cannot be had.

@@ -99,12 +99,13 @@ SaveResult writeInPlace(const std::filesystem::path& file, std::string_view cont
     return ok ? SaveResult{true, {}} : failed(err);
 }
 
-} // namespace
-
+/// Name of the temporary files that saves of file make beside it, before the random part.
 std::string temporaryPrefix(const std::filesystem::path& file)
 {
     return "." + file.filename().string() + ".";
 }
+
+} // namespace
 
 // Careful editors replace a file in one of two ways. Renaming a finished temporary file over it
 // is atomic: a reader or a crash sees the old or the new content, never a mix. But a rename makes

@@ -19,7 +19,4 @@ struct SaveResult {
 SaveResult saveFileContent(const std::filesystem::path& file, std::string_view content,
                            mode_t newFileMode);
 
-/// Name of the temporary files that saves of file make beside it (before the random part).
-std::string temporaryPrefix(const std::filesystem::path& file);
-
 } // namespace tarvenor

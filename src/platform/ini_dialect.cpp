@@ -158,6 +158,39 @@ std::string fileLineEnding(std::string_view text)
     return std::string(1, text[brk]);
 }
 
+/// A value as readers see it: a matching pair of quotes around it is taken off.
+std::string_view unquoted(std::string_view value)
+{
+    return hasQuotePair(value) ? value.substr(1, value.size() - 2) : value;
+}
+
+/// Walks the key lines of the first section named section, in order, until visit returns true.
+/// Lines outside that section are only glanced at. Gives the section's header line, or nothing
+/// when the text has no such section.
+template <class Visit>
+std::optional<Line> walkFirstSection(std::string_view text, std::string_view section, Visit visit)
+{
+    LineScanner lines(text);
+    Line line;
+    std::optional<Line> header;
+    while (lines.next(line)) {
+        if (!header && !mayBeHeader(lineContent(text, line)))
+            continue;
+        const ParsedLine parsed = parseLine(lineContent(text, line));
+        if (parsed.kind == LineKind::Section) {
+            // Only the first section of that name counts; it ends at the next header.
+            if (header)
+                break;
+            if (namesMatch(parsed.name, section))
+                header = line;
+            continue;
+        }
+        if (header && parsed.kind == LineKind::Key && visit(line, parsed))
+            break;
+    }
+    return header;
+}
+
 std::string encodeValue(std::string_view value)
 {
     const bool needsQuotes = (!value.empty() && (isBlank(value.front()) || isBlank(value.back())))
@@ -279,28 +312,13 @@ std::string encodeFileBytes(const DecodedText& decoded)
 std::optional<std::string> lookupValue(std::string_view text, std::string_view section,
                                        std::string_view key)
 {
-    LineScanner lines(text);
-    Line line;
-    bool inSection = false;
-    while (lines.next(line)) {
-        if (!inSection && !mayBeHeader(lineContent(text, line)))
-            continue;
-        const ParsedLine parsed = parseLine(lineContent(text, line));
-        if (parsed.kind == LineKind::Section) {
-            // Only the first section of that name counts; it ends at the next header.
-            if (inSection)
-                return std::nullopt;
-            inSection = namesMatch(parsed.name, section);
-            continue;
-        }
-        if (!inSection || parsed.kind != LineKind::Key || !namesMatch(parsed.name, key))
-            continue;
-        std::string_view value = parsed.value;
-        if (hasQuotePair(value))
-            value = value.substr(1, value.size() - 2);
-        return std::string(value);
-    }
-    return std::nullopt;
+    std::optional<std::string> value;
+    walkFirstSection(text, section, [&](const Line&, const ParsedLine& parsed) {
+        if (namesMatch(parsed.name, key))
+            value = std::string(unquoted(parsed.value));
+        return value.has_value();
+    });
+    return value;
 }
 
 std::optional<std::string> readValue(std::string_view fileBytes, std::string_view section,
@@ -357,10 +375,8 @@ std::vector<Entry> listEntries(std::string_view text)
         if (parsed.kind == LineKind::Section) {
             section = std::string(parsed.name);
         } else if (parsed.kind == LineKind::Key) {
-            std::string_view value = parsed.value;
-            if (hasQuotePair(value))
-                value = value.substr(1, value.size() - 2);
-            entries.push_back({section, std::string(parsed.name), std::string(value),
+            entries.push_back({section, std::string(parsed.name),
+                               std::string(unquoted(parsed.value)),
                                std::string(content.substr(content.find('=') + 1)), number});
         }
     }
@@ -375,36 +391,31 @@ std::string applyWrite(std::string_view text, std::string_view section, std::str
     std::string out;
     out.reserve(text.size() + key.size() + encoded.size() + section.size() + 8);
 
-    LineScanner lines(text);
-    Line line;
-    std::optional<Line> anchor; ///< the header, then the section's last key line
-    while (lines.next(line)) {
-        if (!anchor && !mayBeHeader(lineContent(text, line)))
-            continue;
-        const ParsedLine parsed = parseLine(lineContent(text, line));
-        if (parsed.kind == LineKind::Section) {
-            if (anchor)
-                break;
-            if (namesMatch(parsed.name, section))
-                anchor = line;
-            continue;
-        }
-        if (!anchor || parsed.kind != LineKind::Key)
-            continue;
-        if (namesMatch(parsed.name, key)) {
-            out.append(text.substr(0, line.begin));
-            out.append(parsed.name);
-            out += '=';
-            out += encoded;
-            out.append(text.substr(line.contentEnd));
-            // A last line without a line ending gets the file's own, as the profile functions do.
-            if (line.contentEnd == text.size())
-                out += eol;
-            return out;
-        }
-        anchor = line;
+    std::optional<Line> match;
+    std::string_view matchedName; ///< the key as the file spells it
+    std::optional<Line> lastKey;
+    const std::optional<Line> header =
+        walkFirstSection(text, section, [&](const Line& line, const ParsedLine& parsed) {
+            if (namesMatch(parsed.name, key)) {
+                match = line;
+                matchedName = parsed.name;
+            } else
+                lastKey = line;
+            return match.has_value();
+        });
+    if (match) {
+        out.append(text.substr(0, match->begin));
+        out.append(matchedName);
+        out += '=';
+        out += encoded;
+        out.append(text.substr(match->contentEnd));
+        // A last line without a line ending gets the file's own, as the profile functions do.
+        if (match->contentEnd == text.size())
+            out += eol;
+        return out;
     }
-
+    // A new key goes after the section's last key, or right under its header.
+    const std::optional<Line> anchor = lastKey ? lastKey : header;
     if (!anchor) {
         out.append(text);
         if (!out.empty() && out.back() != '\n' && out.back() != '\r')

@@ -90,10 +90,9 @@ int spawnDetached(const Invocation& invocation, pid_t* pid)
 
 } // namespace
 
-std::vector<std::filesystem::path> programSearchPlaces(const std::filesystem::path& programDir,
-                                                       const char* pathValue)
+std::vector<std::filesystem::path> pathSearchPlaces(const char* pathValue)
 {
-    std::vector<std::filesystem::path> places{programDir};
+    std::vector<std::filesystem::path> places;
     if (pathValue == nullptr)
         return places;
     std::string_view rest = pathValue;
@@ -110,17 +109,30 @@ std::vector<std::filesystem::path> programSearchPlaces(const std::filesystem::pa
     return places;
 }
 
-std::filesystem::path findWine(const char* pathValue)
+std::vector<std::filesystem::path> programSearchPlaces(const std::filesystem::path& programDir,
+                                                       const char* pathValue)
 {
-    std::vector<std::filesystem::path> places = programSearchPlaces({}, pathValue);
-    places.erase(places.begin());
-    // Debian's wine package installs "wine"; a bare wine64 install may only have "wine64".
-    for (const char* name : {"wine", "wine64"}) {
+    std::vector<std::filesystem::path> places{programDir};
+    for (std::filesystem::path& place : pathSearchPlaces(pathValue))
+        places.push_back(std::move(place));
+    return places;
+}
+
+std::filesystem::path findNativeProgram(std::initializer_list<const char*> names,
+                                        const std::vector<std::filesystem::path>& places)
+{
+    for (const char* name : names) {
         const Lookup lookup = findProgram(name, places);
         if (lookup.kind == ProgramKind::Native)
             return lookup.found;
     }
     return {};
+}
+
+std::filesystem::path findWine(const char* pathValue)
+{
+    // Debian's wine package installs "wine"; a bare wine64 install may only have "wine64".
+    return findNativeProgram({"wine", "wine64"}, pathSearchPlaces(pathValue));
 }
 
 Invocation invocationFor(const Command& command, const std::filesystem::path& programFile,
@@ -151,10 +163,10 @@ StartResult DetachedProcessStarter::start(const Command& command)
     const std::vector<std::filesystem::path> places = programSearchPlaces(m_programDir, pathValue);
     const Lookup lookup = findProgram(command.program, places);
     auto failed = [&](const std::string& reason) {
-        StartResult result;
-        result.failure = "Could not start \"" + command.program + "\" (looked in "
-                         + describePlaces(places) + "): " + reason;
-        return result;
+        return StartResult{false,
+                           "Could not start \"" + command.program + "\" (looked in "
+                               + describePlaces(places) + "): " + reason,
+                           -1};
     };
     if (lookup.found.empty())
         return failed(lookup.reason);
@@ -162,14 +174,13 @@ StartResult DetachedProcessStarter::start(const Command& command)
     std::filesystem::path wine;
     if (lookup.kind == ProgramKind::Windows) {
         wine = findWine(pathValue);
-        if (wine.empty()) {
-            StartResult result;
-            result.failure = lookup.found.string()
-                             + " is a Windows program, and Wine is needed to run it, but no "
-                               "\"wine\" was found on PATH. On Debian, install it with: "
-                               "apt install wine";
-            return result;
-        }
+        if (wine.empty())
+            return StartResult{false,
+                               lookup.found.string()
+                                   + " is a Windows program, and Wine is needed to run it, but no "
+                                     "\"wine\" was found on PATH. On Debian, install it with: "
+                                     "apt install wine",
+                               -1};
     }
 
     pid_t pid = -1;

@@ -3,6 +3,7 @@
 #include "program_kind.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -60,6 +61,15 @@ private:
 /// absolute directory of the PATH value.
 std::vector<std::filesystem::path> programSearchPlaces(const std::filesystem::path& programDir,
                                                        const char* pathValue);
+
+/// The absolute directories of the PATH value, in order; empty and relative entries, which would
+/// mean the current directory, are left out.
+std::vector<std::filesystem::path> pathSearchPlaces(const char* pathValue);
+
+/// The first program of names (in order of names, then of places) that can be started directly,
+/// or an empty path.
+std::filesystem::path findNativeProgram(std::initializer_list<const char*> names,
+                                        const std::vector<std::filesystem::path>& places);
 
 /// The first usable wine in the absolute directories of the PATH value, or an empty path.
 std::filesystem::path findWine(const char* pathValue);
