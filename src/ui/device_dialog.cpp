@@ -46,17 +46,54 @@ constexpr std::array<OptionPlace, 3> kSampleRatePlaces{{
 
 } // namespace
 
-const DeviceDialogDesign kJoystickDialog{"Form4", "Select Joystick", "chip", 6540, 4065, nullptr,
-                                         0,       kJoystickPlaces,   "OK",   240,  3360, 6135,
-                                         615,     kJoystickSetting};
+const DeviceDialogDesign kJoystickDialog{
+    .window = "Form4",
+    .title = "Select Joystick",
+    .icon = "chip",
+    .widthTwips = 6540,
+    .heightTwips = 4065,
+    .heading = nullptr,
+    .headingWidthTwips = 0,
+    .options = kJoystickPlaces,
+    .okCaption = "OK",
+    .okLeft = 240,
+    .okTop = 3360,
+    .okWidth = 6135,
+    .okHeight = 615,
+    .setting = kJoystickSetting,
+};
 const DeviceDialogDesign kSoundCardDialog{
-    "Form5", "Sound Card Select", "dish", 2865, 4905, "Choose your Sound Card",
-    3495,    kSoundCardPlaces,    "Okay", 120,  4320, 2415,
-    495,     kSoundCardSetting};
+    .window = "Form5",
+    .title = "Sound Card Select",
+    .icon = "dish",
+    .widthTwips = 2865,
+    .heightTwips = 4905,
+    .heading = "Choose your Sound Card",
+    .headingWidthTwips = 3495,
+    .options = kSoundCardPlaces,
+    .okCaption = "Okay",
+    .okLeft = 120,
+    .okTop = 4320,
+    .okWidth = 2415,
+    .okHeight = 495,
+    .setting = kSoundCardSetting,
+};
 const DeviceDialogDesign kSampleRateDialog{
-    "Form6", "Select Sound Rate", "gear", 2415, 2985, "Choose Sound Rate",
-    2295,    kSampleRatePlaces,   "Okay", 120,  2400, 2175,
-    495,     kSoundRateSetting};
+    .window = "Form6",
+    .title = "Select Sound Rate",
+    .icon = "gear",
+    .widthTwips = 2415,
+    .heightTwips = 2985,
+    .heading = "Choose Sound Rate",
+    .headingWidthTwips = 2295,
+    .options = kSampleRatePlaces,
+    .okCaption = "Okay",
+    .okLeft = 120,
+    .okTop = 2400,
+    .okWidth = 2175,
+    .okHeight = 495,
+    .setting = kSoundRateSetting,
+};
 
 DeviceDialog::DeviceDialog(const DeviceDialogDesign& design, LauncherContext& context)
     : DialogWindow(QString::fromUtf8(design.title), design.widthTwips, design.heightTwips,
