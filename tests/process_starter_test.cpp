@@ -1,5 +1,6 @@
 #include "process_starter.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 using namespace tarvenor;
+using tarvenor::test::asUnprivilegedUser;
 using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
 using tarvenor::test::writeFile;
@@ -185,21 +187,6 @@ TEST(ProgramSearchPlaces, SkipsEntriesThatMeanTheCurrentDirectory)
 }
 
 namespace {
-
-/// Runs check in a child process that cannot read what its owner cannot: as root, the child
-/// drops to nobody first. The answer is the child's exit code.
-int asUnprivilegedUser(const std::function<int()>& check)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            _exit(99);
-        _exit(check());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const std::string kPeHeader = std::string("MZ\x90\0\3\0\0\0", 8) + std::string(120, '\0');
 

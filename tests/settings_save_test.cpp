@@ -1,18 +1,16 @@
 // What a save does to the file on disk: links, owners, folders, leftovers and unchanged content.
-#include "file_replacement.h"
 #include "profile_file.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tarvenor;
+using tarvenor::test::asUnprivilegedUser;
 using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
 using tarvenor::test::writeFile;
@@ -21,28 +19,13 @@ namespace {
 
 constexpr uid_t kOtherUser = 1234;
 constexpr gid_t kOtherGroup = 1234;
-constexpr uid_t kNobody = 65534;
+constexpr gid_t kNobody = 65534; // the group of the user tests drop to
 
 struct stat statOf(const std::filesystem::path& file)
 {
     struct stat st {};
     ::lstat(file.c_str(), &st);
     return st;
-}
-
-/// Runs body in a child process as nobody; the child's exit code, or -1 when it could not drop
-/// to nobody (the parent is not root).
-int asNobody(const std::function<bool()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            _exit(99);
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) != 99 ? WEXITSTATUS(status) : -1;
 }
 
 std::size_t entriesIn(const std::filesystem::path& dir)
@@ -105,7 +88,7 @@ TEST(SettingsSave, OwnerGroupAndModeAreKept)
             return writeProfileString(folder / "tarvenor.cfg", "Video", "hws", "0").stored;
         };
         if (c.asNobody)
-            ASSERT_EQ(asNobody(save), 0) << c.name;
+            ASSERT_EQ(asUnprivilegedUser([&] { return save() ? 0 : 1; }), 0) << c.name;
         else
             ASSERT_TRUE(save()) << c.name;
         const struct stat st = statOf(folder / "tarvenor.cfg");

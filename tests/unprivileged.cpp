@@ -1,0 +1,31 @@
+#include "unprivileged.h"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarvenor::test {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr int kCouldNotDrop = 99;
+
+} // namespace
+
+int asUnprivilegedUser(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            _exit(kCouldNotDrop);
+        _exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == kCouldNotDrop)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace tarvenor::test
