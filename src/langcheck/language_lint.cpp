@@ -130,7 +130,8 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
     }
 
     // Keys: each line against the caption table.
-    std::map<std::pair<std::string, std::string>, int> seen;
+    // The first line of each section and key: the one the launcher reads.
+    std::map<std::pair<std::string, std::string>, const ini::Entry*> first;
     for (const ini::Entry& entry : entries) {
         const std::string section = lower(entry.section);
         const std::string key = lower(entry.key);
@@ -139,10 +140,10 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
         });
         const bool info = section == "info" && (key == "name" || key == "author");
         const std::string place = where(entry.section, entry.key);
-        if (const auto [it, fresh] = seen.emplace(std::pair{section, key}, entry.line); !fresh) {
+        if (const auto [it, fresh] = first.emplace(std::pair{section, key}, &entry); !fresh) {
             findings.push_back(
                 {Severity::Warning, entry.line, place,
-                 "appears again; only line " + std::to_string(it->second) + " is read"});
+                 "appears again; only line " + std::to_string(it->second->line) + " is read"});
             continue;
         }
         if (known != kCaptionTable.end() || info)
@@ -166,16 +167,9 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
         findings.push_back({Severity::Warning, entry.line, place, message});
     }
 
-    auto lineOf = [&](std::string_view section, std::string_view key) {
-        const auto it = seen.find({lower(section), lower(key)});
-        return it == seen.end() ? 0 : it->second;
-    };
-    auto entryAt = [&](int line) -> const ini::Entry* {
-        for (const ini::Entry& entry : entries) {
-            if (entry.line == line)
-                return &entry;
-        }
-        return nullptr;
+    auto firstEntry = [&](std::string_view section, std::string_view key) -> const ini::Entry* {
+        const auto it = first.find({lower(section), lower(key)});
+        return it == first.end() ? nullptr : it->second;
     };
 
     // Values: the captions, and the file's name and author.
@@ -191,7 +185,8 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
     for (const Wanted& w : wanted) {
         const std::string place = where(w.section, w.key);
         const std::optional<std::string> raw = ini::lookupValue(text, w.section, w.key);
-        const int line = lineOf(w.section, w.key);
+        const ini::Entry* entry = firstEntry(w.section, w.key);
+        const int line = entry ? entry->line : 0;
         if (!raw) {
             findings.push_back({w.required ? Severity::Error : Severity::Warning, 0, place,
                                 w.required ? "missing: the caption would be blank"
@@ -206,16 +201,9 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
             findings.push_back({Severity::Warning, line, place,
                                 "longer than 79 characters; the launcher drops \""
                                     + displayText(raw->substr(kept.size()), utf16) + "\""});
-        if (const ini::Entry* entry = entryAt(line)) {
+        if (entry != nullptr) {
             const std::string_view rawValue = entry->rawValue;
-            std::string_view trimmed = rawValue;
-            while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
-                trimmed.remove_prefix(1);
-            while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
-                trimmed.remove_suffix(1);
-            const bool quoted = trimmed.size() >= 2
-                                && (trimmed.front() == '"' || trimmed.front() == '\'')
-                                && trimmed.front() == trimmed.back();
+            const bool quoted = entry->quoted;
             const bool trailing =
                 !rawValue.empty() && (rawValue.back() == ' ' || rawValue.back() == '\t');
             if (trailing && !quoted)

@@ -377,7 +377,8 @@ std::vector<Entry> listEntries(std::string_view text)
         } else if (parsed.kind == LineKind::Key) {
             entries.push_back({section, std::string(parsed.name),
                                std::string(unquoted(parsed.value)),
-                               std::string(content.substr(content.find('=') + 1)), number});
+                               std::string(content.substr(content.find('=') + 1)),
+                               hasQuotePair(parsed.value), number});
         }
     }
     return entries;

@@ -44,6 +44,7 @@ struct Entry {
     std::string key;      ///< trimmed
     std::string value;    ///< trimmed, with a matching pair of quotes removed
     std::string rawValue; ///< everything after the first "=", untrimmed
+    bool quoted = false;  ///< the value stood in a matching pair of quotes
     int line = 0;         ///< 1-based
 };
 
