@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -177,6 +178,8 @@ MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter
     setWindowIcon(QIcon(designPicture(QStringLiteral("tarvenor"))));
     makeFixedWindow(this, 11475, 6630);
     setCursor(customPointer());
+    // The background picture covers the window: Qt need not clear it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
     m_context.settings.setWriteFailureObserver([this](const std::string& failure) {
         // Once a run: a folder that refuses one save refuses the next one too.
@@ -365,10 +368,25 @@ void MainWindow::onRunClicked()
         showMessage(this, QString::fromStdString(result.failure));
 }
 
-void MainWindow::paintEvent(QPaintEvent*)
+void MainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, m_background);
+    // Strips of few rows in plain rectangles: a larger or ragged area makes Qt split the colour
+    // conversion across its thread pool, and the hand-over costs more than the conversion.
+    constexpr int kStripRows = 64;
+    for (const QRect& part : event->region() & m_background.rect()) {
+        for (int top = part.top(); top <= part.bottom(); top += kStripRows) {
+            const QRect strip(part.left(), top, part.width(),
+                              std::min(kStripRows, part.bottom() + 1 - top));
+            painter.setClipRect(strip);
+            painter.drawImage(strip.topLeft(), m_background, strip);
+        }
+    }
+    // Qt leaves the window to this paint: what no picture covers, all of it should the picture
+    // be missing, gets the window colour.
+    painter.setClipping(false);
+    for (const QRect& part : event->region() - m_background.rect())
+        painter.fillRect(part, palette().window());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -106,6 +106,35 @@ TEST_F(MainWindow, DesignStatesAndGeometry)
     EXPECT_EQ(control<QRadioButton>(form.get(), "Option2")->text(), "320x200 ");
 }
 
+TEST_F(MainWindow, TheBackgroundPictureIsPaintedWholeForAnyRegion)
+{
+    start();
+    // A colour the design never uses shows any pixel the paint left out.
+    const QColor unpainted(255, 0, 255);
+    QImage whole(form->size(), QImage::Format_RGB32);
+    whole.fill(unpainted);
+    form->render(&whole);
+    // No control covers the left margin: there the window shows its picture, row by row.
+    const QImage background = ui::designImage(QStringLiteral("background"));
+    for (int y = 0; y < form->height(); ++y) {
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(whole.pixel(x, y), background.pixel(x, y)) << x << "," << y;
+    }
+
+    // A ragged region, as when a control on top of the picture changes, is painted alike.
+    const QRegion ragged =
+        QRegion(0, 3, 300, 130) + QRegion(250, 100, 200, 300) + QRegion(0, 420, form->width(), 22);
+    QImage part(form->size(), QImage::Format_RGB32);
+    part.fill(unpainted);
+    form->render(&part, ragged.boundingRect().topLeft(), ragged);
+    for (const QRect& rect : ragged) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(MainWindow, AFailedReadEndsTheProgramBeforeTheWindowShows)
 {
     struct Case {
