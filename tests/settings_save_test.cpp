@@ -1,12 +1,18 @@
 // What a save does to the file on disk: links, owners, folders, leftovers and unchanged content.
+#include "folder_lock.h"
 #include "profile_file.h"
+#include "save_steps.h"
+#include "settings_file.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tarvenor;
@@ -31,6 +37,54 @@ struct stat statOf(const std::filesystem::path& file)
 std::size_t entriesIn(const std::filesystem::path& dir)
 {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+/// Points the user's state folder (where journals of unwritable folders go) at a folder that
+/// any user may write, for as long as it lives.
+class StateFolder {
+public:
+    StateFolder()
+    {
+        ::chmod(m_dir.path().c_str(), 0777);
+        const char* old = std::getenv("XDG_STATE_HOME");
+        m_old = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_STATE_HOME", m_dir.path().c_str(), 1);
+    }
+    ~StateFolder()
+    {
+        if (m_old)
+            ::setenv("XDG_STATE_HOME", m_old->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+    }
+    std::filesystem::path journals() const { return m_dir / "tarvenor" / "journals"; }
+
+private:
+    TempDir m_dir;
+    std::optional<std::string> m_old;
+};
+
+SaveStep g_stopAt = SaveStep::TemporaryWritten;
+
+/// Ends the saving process at g_stopAt, as a kill there would.
+void stopAtStep(SaveStep step)
+{
+    if (step == g_stopAt)
+        _exit(0);
+}
+
+/// A settings text of a few sections, with one value of the given length in the middle.
+std::string settingsWith(std::size_t valueLength)
+{
+    std::string text;
+    for (const char* section : {"Resolution", "General", "Video"}) {
+        text += std::string("[") + section + "]\r\n";
+        for (int k = 0; k < 6; ++k)
+            text += "key" + std::to_string(k) + "=value " + std::to_string(k) + "\r\n";
+        if (std::string_view(section) == "General")
+            text += "language=" + std::string(valueLength, 'x') + "\r\n";
+    }
+    return text;
 }
 
 } // namespace
@@ -84,6 +138,7 @@ TEST(SettingsSave, OwnerGroupAndModeAreKept)
         ::chmod(folder.c_str(), c.dirMode);
         ASSERT_EQ(::chown((folder / "tarvenor.cfg").c_str(), kOtherUser, c.group), 0);
         ::chmod((folder / "tarvenor.cfg").c_str(), 0666);
+        const StateFolder state; // the journal of an unwritable folder goes there
         auto save = [&] {
             return writeProfileString(folder / "tarvenor.cfg", "Video", "hws", "0").stored;
         };
@@ -121,9 +176,6 @@ TEST(SettingsSave, AnUnchangedWriteTouchesNothingAndAChangedOneReplacesAtomicall
 
 TEST(SettingsSave, RemovesOnlyItsOwnStaleTemporaries)
 {
-    TempDir dir;
-    const auto file = dir / "tarvenor.cfg";
-    writeFile(file, "[A]\r\nk=1\r\n");
     auto age = [](const std::filesystem::path& p, int seconds) {
         const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
         ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
@@ -134,26 +186,237 @@ TEST(SettingsSave, RemovesOnlyItsOwnStaleTemporaries)
         bool removed;
     };
     const Leftover leftovers[] = {
-        {".tarvenor.cfg.Ab3xY9", 3600, true},   {".tarvenor.cfg.q1W2e3", 120, true},
-        {".tarvenor.cfg.fresh1", 0, false}, // may belong to a save under way
-        {".tarvenor.cfg.toolong", 3600, false}, {".tarvenor.cfg.ab-cd_", 3600, false},
-        {".other.cfg.Ab3xY9", 3600, false},     {"tarvenor.cfg.Ab3xY9", 3600, false},
+        {".tarvenor.cfg.tarvenor-save-Ab3xY9", 3600, true},
+        {".tarvenor.cfg.tarvenor-save-q1W2e3", 120, true},
+        {".tarvenor.cfg.tarvenor-save-fresh1", 0, false}, // may belong to a save under way
+        {".tarvenor.cfg.backup", 3600, false},            // the user's own files
+        {".tarvenor.cfg.Ab3xY9", 3600, false},
+        {".tarvenor.cfg.tarvenor-save-toolong", 3600, false},
+        {".other.cfg.tarvenor-save-Ab3xY9", 3600, false},
+        {"tarvenor.cfg.tarvenor-save-Ab3xY9", 3600, false},
     };
-    for (const Leftover& l : leftovers) {
-        writeFile(dir / l.name, "x");
-        age(dir / l.name, l.ageSeconds);
-    }
-    std::filesystem::create_directory(dir / ".tarvenor.cfg.Dir123");
-    age(dir / ".tarvenor.cfg.Dir123", 3600);
-    std::filesystem::create_symlink(file, dir / ".tarvenor.cfg.Lnk123");
-    age(dir / ".tarvenor.cfg.Lnk123", 3600);
+    struct Trigger {
+        const char* name;
+        std::function<void(const std::filesystem::path& file)> act;
+    };
+    const Trigger triggers[] = {
+        {"a changed save", [](const auto& file) { writeProfileString(file, "A", "k", "2"); }},
+        {"an in-place save",
+         [](const auto& file) {
+             std::filesystem::create_hard_link(file, file.parent_path() / "twin.cfg");
+             writeProfileString(file, "A", "k", "2");
+             std::filesystem::remove(file.parent_path() / "twin.cfg");
+         }},
+        {"the start of the launcher",
+         [](const auto& file) { SettingsFile(file.parent_path()).removeSaveLeftovers(); }},
+    };
+    for (const Trigger& t : triggers) {
+        TempDir dir;
+        const auto file = dir / "tarvenor.cfg";
+        writeFile(file, "[A]\r\nk=1\r\n");
+        for (const Leftover& l : leftovers) {
+            writeFile(dir / l.name, "x");
+            age(dir / l.name, l.ageSeconds);
+        }
+        std::filesystem::create_directory(dir / ".tarvenor.cfg.tarvenor-save-Dir123");
+        age(dir / ".tarvenor.cfg.tarvenor-save-Dir123", 3600);
+        std::filesystem::create_symlink(file, dir / ".tarvenor.cfg.tarvenor-save-Lnk123");
+        age(dir / ".tarvenor.cfg.tarvenor-save-Lnk123", 3600);
 
-    ASSERT_TRUE(writeProfileString(file, "A", "k", "2").stored);
-    for (const Leftover& l : leftovers)
-        EXPECT_EQ(!std::filesystem::exists(dir / l.name), l.removed) << l.name;
-    EXPECT_TRUE(std::filesystem::is_directory(dir / ".tarvenor.cfg.Dir123"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / ".tarvenor.cfg.Lnk123"));
-    EXPECT_EQ(readFile(file), "[A]\r\nk=2\r\n");
+        t.act(file);
+        for (const Leftover& l : leftovers)
+            EXPECT_EQ(!std::filesystem::exists(dir / l.name), l.removed)
+                << t.name << ": " << l.name;
+        EXPECT_TRUE(std::filesystem::is_directory(dir / ".tarvenor.cfg.tarvenor-save-Dir123"))
+            << t.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / ".tarvenor.cfg.tarvenor-save-Lnk123"))
+            << t.name;
+    }
+}
+
+// A save stopped at any step, on every path that rewrites the file in place, leaves the old or
+// the new content for the next read: never a mix, whether the value grows or shrinks.
+TEST(SettingsSave, AnInPlaceSaveStoppedAtAnyStepLeavesOldOrNew)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the file and folder to other users";
+    const StateFolder state;
+    struct Trigger {
+        const char* name;
+        mode_t dirMode;
+        bool hardLink;
+        uid_t owner;
+        bool asNobody;
+    };
+    const Trigger triggers[] = {
+        {"a hard link", 0777, true, 0, false},
+        {"a folder the writer cannot write", 0755, false, kOtherUser, true},
+        {"an owner the writer cannot keep", 0777, false, kOtherUser, true},
+        {"the rename path", 0777, false, 0, false},
+    };
+    struct Step {
+        const char* name;
+        std::optional<SaveStep> stop;
+        bool newContent; // what the next read must see
+    };
+    const Step steps[] = {
+        {"temporary written", SaveStep::TemporaryWritten, false},
+        {"journal written", SaveStep::JournalWritten, true},
+        {"half rewritten", SaveStep::HalfRewritten, true},
+        {"rewritten, journal kept", SaveStep::Rewritten, true},
+        {"not stopped", std::nullopt, true},
+    };
+    struct Change {
+        const char* name;
+        std::size_t from, to;
+    };
+    const Change changes[] = {{"grows", 10, 60000}, {"shrinks", 60000, 10}};
+    for (const Trigger& t : triggers) {
+        for (const Change& c : changes) {
+            for (const Step& s : steps) {
+                const bool inPlace = std::string_view(t.name) != "the rename path";
+                if (s.stop && (*s.stop == SaveStep::TemporaryWritten) == inPlace)
+                    continue; // that step is not on this path
+                const std::string label = std::string(t.name) + ", " + c.name + ", " + s.name;
+                TempDir dir;
+                ::chmod(dir.path().c_str(), 0777);
+                const auto folder = dir / "program";
+                const auto file = folder / "tarvenor.cfg";
+                const std::string before = settingsWith(c.from);
+                const std::string after = settingsWith(c.to);
+                writeFile(file, before);
+                ::chmod(file.c_str(), 0666);
+                ::chown(file.c_str(), t.owner, t.owner == 0 ? 0 : kOtherGroup);
+                ::chmod(folder.c_str(), t.dirMode);
+                if (t.hardLink)
+                    std::filesystem::create_hard_link(file, dir / "twin.cfg");
+                auto save = [&] {
+                    g_stopAt = s.stop.value_or(SaveStep::TemporaryWritten);
+                    setSaveStepHook(s.stop ? stopAtStep : nullptr);
+                    const bool stored =
+                        writeProfileString(file, "General", "language", std::string(c.to, 'x'))
+                            .stored;
+                    return stored ? 0 : 1;
+                };
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0)
+                    _exit(t.asNobody ? asUnprivilegedUser(save) : save());
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+
+                EXPECT_EQ(readProfileString(file, "Video", "key5").value, "value 5") << label;
+                EXPECT_EQ(readFile(file), s.newContent ? after : before) << label;
+                if (t.hardLink) {
+                    EXPECT_EQ(readFile(dir / "twin.cfg"), readFile(file)) << label;
+                }
+                EXPECT_EQ(statOf(file).st_uid, t.owner) << label;
+                // A stopped rename leaves its temporary until it is stale; a journal never stays.
+                const bool temporaryLeft = s.stop == SaveStep::TemporaryWritten;
+                EXPECT_EQ(entriesIn(folder), temporaryLeft ? 2u : 1u) << label;
+                if (std::filesystem::exists(state.journals())) {
+                    EXPECT_EQ(entriesIn(state.journals()), 0u) << label;
+                }
+            }
+        }
+    }
+}
+
+// A full disk stops a save before it touches the file, on the rename path and in place.
+TEST(SettingsSave, AFullDiskLeavesTheFileAsItWas)
+{
+    TempDir dir;
+    const auto mountPoint = dir / "mnt";
+    std::filesystem::create_directory(mountPoint);
+    if (::mount("tarvenor-test", mountPoint.c_str(), "tmpfs", 0, "size=400k") != 0)
+        GTEST_SKIP() << "cannot mount a file system here (needs root)";
+    const auto file = mountPoint / "tarvenor.cfg";
+    const std::string before = settingsWith(40000);
+    struct Case {
+        const char* name;
+        bool hardLink;
+        std::size_t freeBytes; // left before the save
+    };
+    const Case cases[] = {
+        {"rename path, no room for the temporary", false, 8192},
+        {"in place, no room for the journal", true, 8192},
+        {"in place, room for the journal but not the growth", true, 90000},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(mountPoint / "filler");
+        std::filesystem::remove(mountPoint / "twin.cfg");
+        writeFile(file, before);
+        if (c.hardLink)
+            std::filesystem::create_hard_link(file, mountPoint / "twin.cfg");
+        struct statvfs fs {};
+        ::statvfs(mountPoint.c_str(), &fs);
+        const std::size_t available = fs.f_bavail * fs.f_frsize;
+        ASSERT_GT(available, c.freeBytes) << c.name;
+        writeFile(mountPoint / "filler", std::string(available - c.freeBytes, 'f'));
+
+        const ProfileWrite write =
+            writeProfileString(file, "General", "language", std::string(80000, 'y'));
+        EXPECT_FALSE(write.stored) << c.name;
+        EXPECT_NE(write.failure.find("No space left on device"), std::string::npos)
+            << c.name << ": " << write.failure;
+        EXPECT_EQ(readFile(file), before) << c.name;
+        EXPECT_EQ(entriesIn(mountPoint), c.hardLink ? 3u : 2u) << c.name << ": nothing left over";
+    }
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+// Launchers saving at once each keep their change: every read-change-write holds the lock.
+TEST(SettingsSave, ConcurrentSavesKeepEveryChange)
+{
+    for (bool inPlace : {false, true}) {
+        TempDir dir;
+        const auto file = dir / "tarvenor.cfg";
+        writeFile(file, settingsWith(2000));
+        if (inPlace)
+            std::filesystem::create_hard_link(file, dir / "twin.cfg");
+        constexpr int kWriters = 6;
+        constexpr int kRounds = 25;
+        std::vector<pid_t> children;
+        for (int w = 0; w < kWriters; ++w) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                bool ok = true;
+                for (int r = 0; r < kRounds; ++r)
+                    ok = writeProfileString(file, "Writers", "w" + std::to_string(w),
+                                            std::to_string(r))
+                             .stored
+                         && ok;
+                _exit(ok ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "in place " << inPlace << ": every save is stored";
+        }
+        for (int w = 0; w < kWriters; ++w)
+            EXPECT_EQ(readProfileString(file, "Writers", "w" + std::to_string(w)).value,
+                      std::to_string(kRounds - 1))
+                << "in place " << inPlace << ", writer " << w;
+        EXPECT_EQ(readProfileString(file, "Video", "key5").value, "value 5");
+    }
+}
+
+TEST(SettingsSave, ALockHeldTooLongFailsTheSaveInsteadOfHanging)
+{
+    TempDir dir;
+    const auto file = dir / "tarvenor.cfg";
+    writeFile(file, "[A]\r\nk=1\r\n");
+    const FolderLock held(dir.path(), FolderLock::Mode::Exclusive, kSaveLockTimeout);
+    ASSERT_FALSE(held.failed());
+    const ProfileWrite write = writeProfileString(file, "A", "k", "2");
+    EXPECT_FALSE(write.stored);
+    EXPECT_EQ(write.error, EWOULDBLOCK) << write.failure;
+    EXPECT_EQ(readFile(file), "[A]\r\nk=1\r\n");
 }
 
 TEST(SettingsSave, AReadOnlyMountIsReportedAsSuch)
@@ -165,8 +428,11 @@ TEST(SettingsSave, AReadOnlyMountIsReportedAsSuch)
         GTEST_SKIP() << "cannot mount a file system here (needs root)";
     writeFile(mountPoint / "tarvenor.cfg", "[A]\r\nk=1\r\n");
     ASSERT_EQ(::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const ProfileWrite unchanged = writeProfileString(mountPoint / "tarvenor.cfg", "A", "k", "1");
     const ProfileWrite write = writeProfileString(mountPoint / "tarvenor.cfg", "A", "k", "2");
     ::umount2(mountPoint.c_str(), MNT_DETACH);
+    EXPECT_TRUE(unchanged.stored) << "a save that changes nothing is no failure: "
+                                  << unchanged.failure;
     EXPECT_FALSE(write.stored);
     EXPECT_NE(write.failure.find("Read-only file system"), std::string::npos) << write.failure;
 }

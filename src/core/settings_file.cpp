@@ -1,11 +1,35 @@
 #include "settings_file.h"
 
+#include "file_replacement.h"
 #include "ini_dialect.h"
 #include "profile_file.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace tarvenor {
+namespace {
+
+SaveProblem problemOf(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return SaveProblem::NoPermission;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return SaveProblem::DiskFull;
+    case EROFS:
+        return SaveProblem::ReadOnlyMedium;
+    case EWOULDBLOCK:
+        return SaveProblem::Busy;
+    default:
+        return SaveProblem::Other;
+    }
+}
+
+} // namespace
 
 SettingsFile::SettingsFile(std::filesystem::path programDir)
     : m_path(std::move(programDir) / kSettingsFileName)
@@ -28,12 +52,18 @@ WriteOutcome SettingsFile::WriteIni(std::string_view section, std::string_view k
                                     std::string_view value) const
 {
     ProfileWrite write = writeProfileString(m_path, section, key, value);
-    if (!write.stored) {
-        std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
-        if (m_writeFailureObserver)
-            m_writeFailureObserver(write.failure);
-    }
-    return WriteOutcome{write.stored, std::move(write.failure)};
+    if (write.stored)
+        return WriteOutcome{true, {}, SaveProblem::None};
+    std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
+    WriteOutcome outcome{false, std::move(write.failure), problemOf(write.error)};
+    if (m_writeFailureObserver)
+        m_writeFailureObserver(outcome);
+    return outcome;
+}
+
+void SettingsFile::removeSaveLeftovers() const
+{
+    tarvenor::removeSaveLeftovers(m_path);
 }
 
 } // namespace tarvenor

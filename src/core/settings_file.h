@@ -20,10 +20,14 @@ struct TextRead {
     std::string failure; ///< the file and the operating system's reason, for the log
 };
 
+/// Why a settings write stored nothing, in the terms the user is told.
+enum class SaveProblem { None, NoPermission, DiskFull, ReadOnlyMedium, Busy, Other };
+
 /// A settings write that did not store its value, or success.
 struct WriteOutcome {
     bool stored = false;
     std::string failure;
+    SaveProblem problem = SaveProblem::None;
 };
 
 /// ReadIni and WriteIni: the only access to tarvenor.cfg in the program directory.
@@ -41,19 +45,22 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
 
-    /// Called with the file and the reason whenever a write stores nothing, so that a window
-    /// can tell the user; the run goes on either way.
-    void setWriteFailureObserver(std::function<void(const std::string& failure)> observer)
+    /// Called whenever a write stores nothing, so that a window can tell the user; the run goes
+    /// on either way.
+    void setWriteFailureObserver(std::function<void(const WriteOutcome& failure)> observer)
     {
         m_writeFailureObserver = std::move(observer);
     }
+
+    /// Removes what saves killed in earlier runs left beside the file.
+    void removeSaveLeftovers() const;
 
     /// False for a value that no profile file can hold (a line break or a NUL in it).
     static bool canStore(std::string_view value);
 
 private:
     std::filesystem::path m_path;
-    std::function<void(const std::string&)> m_writeFailureObserver;
+    std::function<void(const WriteOutcome&)> m_writeFailureObserver;
 };
 
 } // namespace tarvenor

@@ -1,6 +1,8 @@
 #include "profile_file.h"
 
 #include "file_replacement.h"
+#include "folder_lock.h"
+#include "in_place_save.h"
 #include "ini_dialect.h"
 #include "utf8.h"
 
@@ -114,9 +116,26 @@ mode_t defaultFileMode()
     return 0666 & ~mask;
 }
 
-ProfileWrite failedWrite(const std::filesystem::path& file, const std::string& reason)
+ProfileWrite failedWrite(const std::filesystem::path& file, const std::string& reason, int error)
 {
-    return ProfileWrite{false, file.string() + ": " + reason};
+    return ProfileWrite{false, file.string() + ": " + reason, error};
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& target)
+{
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+/// Puts back what an interrupted in-place save of target was writing, under the folder's lock.
+/// When that cannot be done, the journal's content is what the file should hold, and reads get it.
+InterruptedSave finishPendingSave(const std::filesystem::path& target, bool lockHeld)
+{
+    if (!interruptedSavePending(target))
+        return InterruptedSave{true, {}, {}};
+    if (lockHeld)
+        return finishInterruptedSave(target);
+    const FolderLock lock(folderOf(target), FolderLock::Mode::Exclusive, kSaveLockTimeout);
+    return finishInterruptedSave(target);
 }
 
 } // namespace
@@ -124,7 +143,17 @@ ProfileWrite failedWrite(const std::filesystem::path& file, const std::string& r
 ProfileRead readProfileString(const std::filesystem::path& file, std::string_view section,
                               std::string_view key)
 {
-    const FileBytes content = readWholeFile(file);
+    const std::filesystem::path target = followLinks(file).value_or(file);
+    InterruptedSave pending = finishPendingSave(target, false);
+    FileBytes content;
+    if (!pending.finished) {
+        content.state = FileState::Read;
+        content.bytes = std::move(pending.content);
+    } else {
+        // Shared: another launcher's in-place save is never read half done.
+        const FolderLock lock(folderOf(target), FolderLock::Mode::Shared, kSaveLockTimeout);
+        content = readWholeFile(target);
+    }
     if (content.state == FileState::Failed)
         return ProfileRead{-1, {}, file.string() + ": " + content.failure};
     if (content.state == FileState::Missing)
@@ -143,31 +172,44 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
 {
     for (std::string_view part : {section, key, value}) {
         if (const auto reason = ini::unstorableReason(part))
-            return failedWrite(file, "refused [" + std::string(section) + "] " + std::string(key)
-                                         + ": " + *reason);
+            return failedWrite(
+                file, "refused [" + std::string(section) + "] " + std::string(key) + ": " + *reason,
+                EINVAL);
     }
-    const FileBytes old = readWholeFile(file);
+    const std::optional<std::filesystem::path> target = followLinks(file);
+    if (!target)
+        return failedWrite(file, errnoText(errno), errno);
+    // The whole read-change-write under one lock: two launchers saving at once both keep their
+    // change, one after the other.
+    const FolderLock lock(folderOf(*target), FolderLock::Mode::Exclusive, kSaveLockTimeout);
+    if (lock.failed())
+        return failedWrite(file, "another Tarvenor kept the settings locked", EWOULDBLOCK);
+    const InterruptedSave pending = finishPendingSave(*target, true);
+    if (!pending.finished)
+        return failedWrite(file, pending.failure, EIO);
+    const FileBytes old = readWholeFile(*target);
     if (old.state == FileState::Failed)
-        return failedWrite(file, old.failure);
+        return failedWrite(file, old.failure, EIO);
     std::error_code ec;
-    if (old.state == FileState::Missing && std::filesystem::is_directory(file, ec))
-        return failedWrite(file, "is a directory");
+    if (old.state == FileState::Missing && std::filesystem::is_directory(*target, ec))
+        return failedWrite(file, "is a directory", EISDIR);
+    const std::string content = ini::writeValue(old.bytes, section, key, value);
+    // A write that changes nothing touches nothing: no reader can tell, the disk is spared, and a
+    // read-only medium is no failure.
+    if (old.state == FileState::Read && content == old.bytes)
+        return ProfileWrite{true, {}, 0};
     if (old.state == FileState::Read) {
         // Checked by hand as well as by open(): a superuser may open any file for writing, but a
         // file without write bits is still meant to stay as it is.
         if ((old.mode & 0222) == 0)
-            return failedWrite(file, errnoText(EACCES));
-        if (::access(file.c_str(), W_OK) != 0)
-            return failedWrite(file, errnoText(errno));
+            return failedWrite(file, errnoText(EACCES), EACCES);
+        if (::access(target->c_str(), W_OK) != 0)
+            return failedWrite(file, errnoText(errno), errno);
     }
-    const std::string content = ini::writeValue(old.bytes, section, key, value);
-    // A write that changes nothing touches nothing: no reader can tell, and the disk is spared.
-    if (old.state == FileState::Read && content == old.bytes)
-        return ProfileWrite{true, {}};
-    const SaveResult saved = saveFileContent(file, content, defaultFileMode());
+    const SaveResult saved = saveFileContent(*target, content, defaultFileMode());
     if (!saved.saved)
-        return failedWrite(file, saved.failure);
-    return ProfileWrite{true, {}};
+        return failedWrite(file, saved.failure, saved.error);
+    return ProfileWrite{true, {}, 0};
 }
 
 } // namespace tarvenor

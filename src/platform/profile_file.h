@@ -25,10 +25,12 @@ ProfileRead readProfileString(const std::filesystem::path& file, std::string_vie
 struct ProfileWrite {
     bool stored = false;
     std::string failure; ///< names the file and the reason when nothing was stored
+    int error = 0;       ///< the reason's errno; EWOULDBLOCK when another launcher kept the lock
 };
 
-/// Sets one value, creating the key, the section or the file as needed. The file is replaced
-/// atomically, so it is always either the old or the new content, never a mix.
+/// Sets one value, creating the key, the section or the file as needed. The file is always
+/// either the old or the new content, never a mix, whatever happens during the save; saves by
+/// several launchers at once follow one another under a lock.
 ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_view section,
                                 std::string_view key, std::string_view value);
 

@@ -181,7 +181,7 @@ MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter
     // The background picture covers the window: Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
-    m_context.settings.setWriteFailureObserver([this](const std::string& failure) {
+    m_context.settings.setWriteFailureObserver([this](const WriteOutcome& failure) {
         // Once a run: a folder that refuses one save refuses the next one too.
         if (m_toldSettingsNotSaved)
             return;
@@ -251,6 +251,7 @@ void MainWindow::openSampleRateDialog()
 
 bool MainWindow::load()
 {
+    m_context.settings.removeSaveLeftovers();
     games();
     startDeclarations(m_context.run);
     if (const auto failure = setvar(m_context.settings, m_context.run)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings_file.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,9 +24,9 @@ void setProgramEnd(std::function<void(int code)> end);
 /// Tells the user something went wrong; the program goes on.
 void showMessage(QWidget* parent, const QString& text);
 
-/// What the user is told when a settings save fails: the file, the reason, and where settings
-/// live. failure is "<file>: <reason>".
-QString settingsNotSavedNotice(const std::string& failure);
+/// What the user is told when a settings save fails: the file, the reason, and what is true for
+/// that reason (where settings live, a full disk, a read-only medium, another launcher saving).
+QString settingsNotSavedNotice(const WriteOutcome& failure);
 
 /// Shows message, logs detail on standard error, then ends the program at once.
 void endProgramWithMessage(std::string_view message, std::string_view detail);

@@ -3,6 +3,7 @@
 #include "language_chooser.h"
 #include "launcher_fixture.h"
 #include "look.h"
+#include "messages.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -219,6 +220,14 @@ TEST_F(MainWindow, BrokenPreviewsFallBackAndNothingCrashes)
         EXPECT_EQ(shownSize(), c.shown) << c.name;
         EXPECT_EQ(std::filesystem::exists(dir / "snaps" / "mvc .gif"), c.previewRemains) << c.name;
     }
+    // A FIFO or a device in a picture's place must not hold the window in open().
+    std::filesystem::remove_all(dir / "snaps");
+    std::filesystem::create_directories(dir / "snaps");
+    ASSERT_EQ(::mkfifo((dir / "snaps" / "404.gif").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((dir / "snaps" / "mvc .gif").c_str(), 0644), 0);
+    start();
+    clickRow(91);
+    EXPECT_EQ(shownSize(), QSize(0, 0)) << "FIFOs as the preview and the fallback";
     std::filesystem::remove_all(dir / "snaps");
     start();
     clickRow(0);
@@ -316,6 +325,29 @@ TEST_F(MainWindow, ASettingsFileThatCannotBeSavedIsToldOnceAndTheGameStillRuns)
     EXPECT_TRUE(messages[0].contains("program folder"));
     EXPECT_EQ(recorder.commands.size(), 2u) << "the launch goes on";
     EXPECT_EQ(settingsText(), "[General]\r\nddraw=1\r\n");
+}
+
+TEST(SettingsNotice, SaysWhatIsTrueForTheReason)
+{
+    struct Case {
+        SaveProblem problem;
+        const char* says;
+        bool advisesMovingTheFolder;
+    };
+    const Case cases[] = {
+        {SaveProblem::NoPermission, "must be one you can write to", true},
+        {SaveProblem::DiskFull, "is full", false},
+        {SaveProblem::ReadOnlyMedium, "read-only medium", false},
+        {SaveProblem::Busy, "Another Tarvenor", false},
+        {SaveProblem::Other, "next Run", false},
+    };
+    for (const Case& c : cases) {
+        const QString notice =
+            ui::settingsNotSavedNotice(WriteOutcome{false, "/p/tarvenor.cfg: reason", c.problem});
+        EXPECT_TRUE(notice.contains("/p/tarvenor.cfg: reason")) << c.says;
+        EXPECT_TRUE(notice.contains(c.says)) << c.says;
+        EXPECT_EQ(notice.contains("Move the folder"), c.advisesMovingTheFolder) << c.says;
+    }
 }
 
 TEST_F(MainWindow, EnterAndEscapePressNothing)

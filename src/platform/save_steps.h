@@ -1,0 +1,22 @@
+#pragma once
+
+namespace tarvenor {
+
+/// The points of a save at which a crash leaves a distinct state on disk.
+enum class SaveStep {
+    TemporaryWritten, ///< rename path: the complete temporary is on disk, not yet renamed
+    JournalWritten,   ///< in place: the journal is complete, the file not yet touched
+    HalfRewritten,    ///< in place: the front half of the file holds new bytes
+    Rewritten,        ///< in place: the file is whole and synced, the journal not yet removed
+};
+
+/// For tests that stop a save partway: called at each step, in the saving process.
+using SaveStepHook = void (*)(SaveStep step);
+
+/// Installs hook (nullptr removes it).
+void setSaveStepHook(SaveStepHook hook);
+
+/// Calls the installed hook, if any.
+void reachSaveStep(SaveStep step);
+
+} // namespace tarvenor
