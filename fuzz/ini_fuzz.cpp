@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::string> before = readValue(file, kSection, kKey);
     (void)before;
     // The listing parses lines as reads do: the first entry of a section and key is what reads see.
-    for (const Entry& entry : listEntries(decodeFileBytes(file).text))
+    const DecodedText decoded = decodeFileBytes(file);
+    for (const Entry& entry : listEntries(decoded.text))
         if (entry.line <= 0)
             std::abort();
-    const DecodedText decoded = decodeFileBytes(file);
     if (encodeFileBytes(decoded) != file && !file.starts_with("\xFF\xFE"))
         std::abort(); // only UTF-16 may normalise; other encodings keep every byte
 

@@ -96,6 +96,17 @@ TEST(LanguageLint, EachFaultGivesItsFinding)
                      16),
          "no key=value lines: this is not a language file"},
         {"empty file", "", "the file is empty"},
+        {"a key of a hundred thousand letters",
+         kEnglish + "[Main]\r\n" + std::string(100000, 'k') + "=v\r\n",
+         "[Main] " + std::string(60, 'k') + "...: no control reads this key"},
+        {"stray lines past the listed few are counted, not listed",
+         [] {
+             std::string file = kEnglish;
+             for (int i = 0; i < 1000; ++i)
+                 file += "[Extra" + std::to_string(i) + "]\r\nk=v\r\n";
+             return file;
+         }(),
+         "950 more keys in sections the launcher does not read are not listed", 51},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> found = problems(c.file);

@@ -6,8 +6,9 @@
 #include "utf8.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <array>
+#include <optional>
+#include <unordered_map>
 
 namespace tarvenor::langcheck {
 namespace {
@@ -65,10 +66,89 @@ bool looksMisdecoded(std::string_view text)
     return false;
 }
 
+/// A name as a finding shows it: a name of thousands of characters is no use in a report.
+std::string shortened(std::string_view name)
+{
+    constexpr int kShownCharacters = 60;
+    const std::string kept = cutToCharacters(name, kShownCharacters);
+    return kept.size() < name.size() ? kept + "..." : kept;
+}
+
 std::string where(std::string_view section, std::string_view key)
 {
-    return "[" + std::string(section) + "] " + std::string(key);
+    return "[" + shortened(section) + "] " + shortened(key);
 }
+
+char lowerChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerChar(x) == lowerChar(y);
+           });
+}
+
+/// A section and key, letter case ignored, as views into the file's text.
+using SectionKey = std::pair<std::string_view, std::string_view>;
+
+struct SectionKeyHash {
+    std::size_t operator()(const SectionKey& k) const
+    {
+        std::size_t h = 1469598103934665603ull;
+        for (std::string_view part : {k.first, std::string_view("\0", 1), k.second}) {
+            for (char c : part)
+                h = (h ^ static_cast<unsigned char>(lowerChar(c))) * 1099511628211ull;
+        }
+        return h;
+    }
+};
+
+struct SectionKeyEqual {
+    bool operator()(const SectionKey& a, const SectionKey& b) const
+    {
+        return equalIgnoringCase(a.first, b.first) && equalIgnoringCase(a.second, b.second);
+    }
+};
+
+constexpr std::array<std::string_view, 4> kReadSections{"Main", "Misc", "Lang_Dialog", "Info"};
+
+/// Kinds of finding that a file can repeat on every line.
+enum class FindingKind { Repeated, BeforeSection, SectionNotRead, KeyNotRead, Count };
+
+/// Keeps the first few findings of each repeatable kind and counts the rest, so that a file of
+/// millions of stray lines gives a report a translator can read, in memory that stays small.
+class FindingList {
+public:
+    explicit FindingList(std::vector<Finding>& findings) : m_findings(findings) {}
+
+    void add(FindingKind kind, Finding finding)
+    {
+        std::size_t& count = m_counts[static_cast<std::size_t>(kind)];
+        if (++count <= kListedPerKind)
+            m_findings.push_back(std::move(finding));
+    }
+
+    void addFoldedCounts()
+    {
+        static constexpr const char* kWhat[] = {"repeated keys", "keys before any section",
+                                                "keys in sections the launcher does not read",
+                                                "keys no control reads"};
+        for (std::size_t kind = 0; kind < m_counts.size(); ++kind) {
+            if (m_counts[kind] > kListedPerKind)
+                m_findings.push_back({Severity::Warning, 0, "file",
+                                      std::to_string(m_counts[kind] - kListedPerKind) + " more "
+                                          + kWhat[kind] + " are not listed"});
+        }
+    }
+
+private:
+    static constexpr std::size_t kListedPerKind = 50;
+    std::vector<Finding>& m_findings;
+    std::array<std::size_t, static_cast<std::size_t>(FindingKind::Count)> m_counts{};
+};
 
 bool isButton(std::string_view control)
 {
@@ -100,8 +180,14 @@ std::string_view nearestCaptionKey(std::string_view key)
 {
     std::string_view best;
     std::size_t bestDistance = 3; // further than two edits is no likely typo
+    const std::string lowered = key.size() < 64 ? lower(key) : std::string();
     for (const CaptionEntry& entry : kCaptionTable) {
-        const std::size_t distance = editDistance(lower(key), lower(entry.key));
+        // The distance is at least the difference in length: a long key needs no table.
+        const std::size_t gap = key.size() > entry.key.size() ? key.size() - entry.key.size()
+                                                              : entry.key.size() - key.size();
+        if (gap >= bestDistance)
+            continue;
+        const std::size_t distance = editDistance(lowered, lower(entry.key));
         if (distance < bestDistance) {
             bestDistance = distance;
             best = entry.key;
@@ -120,59 +206,8 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
              + (encoding == "Windows-1252" ? " (the file is not valid UTF-8)" : "")});
     const bool utf16 = isUtf16(bytes);
     const std::string text = ini::decodeFileBytes(bytes).text;
-    const std::vector<ini::Entry> entries = ini::listEntries(text);
-    if (entries.empty()) {
-        findings.push_back({Severity::Error, 0, "file",
-                            text.empty() ? "the file is empty: every caption would be blank"
-                                         : "no key=value lines: this is not a language file, and "
-                                           "every caption would be blank"});
-        return findings;
-    }
 
-    // Keys: each line against the caption table.
-    // The first line of each section and key: the one the launcher reads.
-    std::map<std::pair<std::string, std::string>, const ini::Entry*> first;
-    for (const ini::Entry& entry : entries) {
-        const std::string section = lower(entry.section);
-        const std::string key = lower(entry.key);
-        const auto known = std::find_if(kCaptionTable.begin(), kCaptionTable.end(), [&](auto& c) {
-            return lower(c.section) == section && lower(c.key) == key;
-        });
-        const bool info = section == "info" && (key == "name" || key == "author");
-        const std::string place = where(entry.section, entry.key);
-        if (const auto [it, fresh] = first.emplace(std::pair{section, key}, &entry); !fresh) {
-            findings.push_back(
-                {Severity::Warning, entry.line, place,
-                 "appears again; only line " + std::to_string(it->second->line) + " is read"});
-            continue;
-        }
-        if (known != kCaptionTable.end() || info)
-            continue;
-        std::string message;
-        if (entry.section.empty()) {
-            message = "stands before any [section], where nothing is read";
-        } else if (section != "main" && section != "misc" && section != "lang_dialog"
-                   && section != "info") {
-            message = "section [" + entry.section + "] is not read by the launcher";
-        } else {
-            message = "no control reads this key";
-            const auto elsewhere = std::find_if(kCaptionTable.begin(), kCaptionTable.end(),
-                                                [&](auto& c) { return lower(c.key) == key; });
-            if (elsewhere != kCaptionTable.end()) {
-                message += "; it belongs in [" + std::string(elsewhere->section) + "]";
-            } else if (const std::string_view near = nearestCaptionKey(entry.key); !near.empty()) {
-                message += "; did you mean " + std::string(near) + "?";
-            }
-        }
-        findings.push_back({Severity::Warning, entry.line, place, message});
-    }
-
-    auto firstEntry = [&](std::string_view section, std::string_view key) -> const ini::Entry* {
-        const auto it = first.find({lower(section), lower(key)});
-        return it == first.end() ? nullptr : it->second;
-    };
-
-    // Values: the captions, and the file's name and author.
+    // The values the launcher reads: the captions, and the file's name and author.
     struct Wanted {
         std::string_view section, key, control;
         bool required;
@@ -182,10 +217,73 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
         wanted.push_back({caption.section, caption.key, caption.control, true});
     wanted.push_back({"Info", "Name", "", false});
     wanted.push_back({"Info", "Author", "", false});
-    for (const Wanted& w : wanted) {
+    std::vector<std::optional<ini::Entry>> wantedEntries(wanted.size());
+
+    // Keys: each line against the caption table. The first line of each section and key is the
+    // one the launcher reads; a file of millions of lines keeps one small record of each.
+    std::unordered_map<SectionKey, int, SectionKeyHash, SectionKeyEqual> firstLine;
+    FindingList report(findings);
+    bool anyEntry = false;
+    ini::forEachEntry(text, [&](const ini::Entry& entry) {
+        anyEntry = true;
+        const std::string place = where(entry.section, entry.key);
+        if (const auto [it, fresh] = firstLine.try_emplace({entry.section, entry.key}, entry.line);
+            !fresh) {
+            report.add(FindingKind::Repeated,
+                       {Severity::Warning, entry.line, place,
+                        "appears again; only line " + std::to_string(it->second) + " is read"});
+            return;
+        }
+        const auto known = std::find_if(wanted.begin(), wanted.end(), [&](const Wanted& w) {
+            return equalIgnoringCase(w.section, entry.section)
+                   && equalIgnoringCase(w.key, entry.key);
+        });
+        if (known != wanted.end()) {
+            wantedEntries[static_cast<std::size_t>(known - wanted.begin())] = entry;
+            return;
+        }
+        if (entry.section.empty()) {
+            report.add(FindingKind::BeforeSection, {Severity::Warning, entry.line, place,
+                                                    "stands before any [section], where nothing "
+                                                    "is read"});
+            return;
+        }
+        const bool readSection =
+            std::any_of(kReadSections.begin(), kReadSections.end(), [&](std::string_view name) {
+                return equalIgnoringCase(name, entry.section);
+            });
+        if (!readSection) {
+            report.add(FindingKind::SectionNotRead,
+                       {Severity::Warning, entry.line, place,
+                        "section [" + std::string(shortened(entry.section))
+                            + "] is not read by the launcher"});
+            return;
+        }
+        std::string message = "no control reads this key";
+        const auto elsewhere =
+            std::find_if(kCaptionTable.begin(), kCaptionTable.end(),
+                         [&](auto& c) { return equalIgnoringCase(c.key, entry.key); });
+        if (elsewhere != kCaptionTable.end()) {
+            message += "; it belongs in [" + std::string(elsewhere->section) + "]";
+        } else if (const std::string_view near = nearestCaptionKey(entry.key); !near.empty()) {
+            message += "; did you mean " + std::string(near) + "?";
+        }
+        report.add(FindingKind::KeyNotRead, {Severity::Warning, entry.line, place, message});
+    });
+    report.addFoldedCounts();
+    if (!anyEntry) {
+        findings.push_back({Severity::Error, 0, "file",
+                            text.empty() ? "the file is empty: every caption would be blank"
+                                         : "no key=value lines: this is not a language file, and "
+                                           "every caption would be blank"});
+        return findings;
+    }
+
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const Wanted& w = wanted[i];
         const std::string place = where(w.section, w.key);
         const std::optional<std::string> raw = ini::lookupValue(text, w.section, w.key);
-        const ini::Entry* entry = firstEntry(w.section, w.key);
+        const ini::Entry* entry = wantedEntries[i] ? &*wantedEntries[i] : nullptr;
         const int line = entry ? entry->line : 0;
         if (!raw) {
             findings.push_back({w.required ? Severity::Error : Severity::Warning, 0, place,

@@ -361,26 +361,29 @@ std::optional<std::string> unstorableReason(std::string_view value)
     return std::nullopt;
 }
 
-std::vector<Entry> listEntries(std::string_view text)
+void forEachEntry(std::string_view text, const std::function<void(const Entry&)>& visit)
 {
-    std::vector<Entry> entries;
     LineScanner lines(text);
     Line line;
-    std::string section;
+    std::string_view section;
     int number = 0;
     while (lines.next(line)) {
         ++number;
         const std::string_view content = lineContent(text, line);
         const ParsedLine parsed = parseLine(content);
         if (parsed.kind == LineKind::Section) {
-            section = std::string(parsed.name);
+            section = parsed.name;
         } else if (parsed.kind == LineKind::Key) {
-            entries.push_back({section, std::string(parsed.name),
-                               std::string(unquoted(parsed.value)),
-                               std::string(content.substr(content.find('=') + 1)),
-                               hasQuotePair(parsed.value), number});
+            visit({section, parsed.name, unquoted(parsed.value),
+                   content.substr(content.find('=') + 1), hasQuotePair(parsed.value), number});
         }
     }
+}
+
+std::vector<Entry> listEntries(std::string_view text)
+{
+    std::vector<Entry> entries;
+    forEachEntry(text, [&](const Entry& entry) { entries.push_back(entry); });
     return entries;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,17 +39,21 @@ std::optional<std::string> readValue(std::string_view fileBytes, std::string_vie
 std::string writeValue(std::string_view fileBytes, std::string_view section, std::string_view key,
                        std::string_view value);
 
-/// One key line of a profile text, as a reader sees it.
+/// One key line of a profile text, as a reader sees it; its parts are views into the text.
 struct Entry {
-    std::string section;  ///< the section it stands in, "" before the first
-    std::string key;      ///< trimmed
-    std::string value;    ///< trimmed, with a matching pair of quotes removed
-    std::string rawValue; ///< everything after the first "=", untrimmed
-    bool quoted = false;  ///< the value stood in a matching pair of quotes
-    int line = 0;         ///< 1-based
+    std::string_view section;  ///< the section it stands in, "" before the first
+    std::string_view key;      ///< trimmed
+    std::string_view value;    ///< trimmed, with a matching pair of quotes removed
+    std::string_view rawValue; ///< everything after the first "=", untrimmed
+    bool quoted = false;       ///< the value stood in a matching pair of quotes
+    int line = 0;              ///< 1-based
 };
 
-/// Every key line of a text, in order, duplicates included, parsed exactly as reads parse them.
+/// Calls visit with every key line of a text, in order, duplicates included, parsed exactly as
+/// reads parse them. Nothing is copied, so a file of any size costs no more than its text.
+void forEachEntry(std::string_view text, const std::function<void(const Entry&)>& visit);
+
+/// Every key line of a text, as forEachEntry visits them.
 std::vector<Entry> listEntries(std::string_view text);
 
 /// Why a value cannot be stored in a profile file, or nothing when it can.
