@@ -1,3 +1,4 @@
+#include "fifo_deadline.h"
 #include "language_file.h"
 #include "temp_dir.h"
 
@@ -110,7 +111,9 @@ TEST(ReadLang, AnUnreadableFileFailsTheCaptionLoad)
     std::filesystem::create_directories(dir / "lang");
     ASSERT_EQ(::mkfifo((dir / "lang" / "pipe.dat").c_str(), 0644), 0);
     std::string failure;
+    test::FifoDeadline deadline(dir / "lang" / "pipe.dat", std::chrono::seconds(2));
     EXPECT_FALSE(LanguageFiles(dir.path()).readCaptions("pipe.dat", &failure).has_value());
+    EXPECT_FALSE(deadline.passed()) << "the read blocked on the FIFO";
     EXPECT_NE(failure.find("pipe.dat"), std::string::npos);
 }
 

@@ -144,6 +144,21 @@ TEST(DetachedProcessStarter, LooksInTheProgramDirectoryThenPathButNeverTheCurren
         EXPECT_EQ(waitForRuns(records.path(), 1).size(), 1u);
     }
     {
+        // Unusable candidates earlier in the search do not hide a runnable one later on PATH.
+        TempDir blockers;
+        writeFile(program / "cps2mame.exe", "#!/bin/sh\n");
+        ::chmod((program / "cps2mame.exe").c_str(), 0644);
+        std::filesystem::create_directory(blockers / "cps2mame.exe");
+        std::filesystem::remove_all(records.path());
+        std::filesystem::create_directory(records.path());
+        EnvironmentPath path(blockers.path().string() + ":" + onPath.path().string());
+        const StartResult later =
+            DetachedProcessStarter(program.path()).start({"cps2mame.exe", {"b"}});
+        EXPECT_TRUE(later.started) << later.failure;
+        EXPECT_EQ(waitForRuns(records.path(), 1).size(), 1u);
+        std::filesystem::remove(program / "cps2mame.exe");
+    }
+    {
         EnvironmentPath path(":.");
         const StartResult notFound =
             DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
@@ -209,6 +224,7 @@ TEST(ClassifyProgram, TellsWindowsProgramsFromNativeOnesAndRefusesTheRest)
     };
     const Case cases[] = {
         {"two-byte MZ", file("MZ", 0644), ProgramKind::Windows, ""},
+        {"M but not MZ", file("MX\x90\0", 0644), ProgramKind::Unusable, "not executable"},
         {"PE without run bit", file(kPeHeader, 0644), ProgramKind::Windows, ""},
         {"PE with run bit", file(kPeHeader, 0755), ProgramKind::Windows, ""},
         {"ELF program",
@@ -244,22 +260,48 @@ TEST(ClassifyProgram, TellsWindowsProgramsFromNativeOnesAndRefusesTheRest)
     }
 }
 
-TEST(ClassifyProgram, RefusesAnUnreadablePeWithItsReason)
+TEST(ClassifyProgram, AFileThePlayerCannotReadIsJudgedByItsRunBit)
 {
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::filesystem::path source; ///< copied into place; empty: a PE header
+        mode_t mode;
+        ProgramKind kind;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an unreadable PE",
+         {},
+         static_cast<mode_t>(root ? 0600 : 0),
+         ProgramKind::Unusable,
+         "Permission denied"},
+        {"an execute-only program", "/bin/true", static_cast<mode_t>(root ? 0711 : 0111),
+         ProgramKind::Native, ""},
+    };
     const std::filesystem::path path = dir / "cps2mame.exe";
-    writeFile(path, kPeHeader);
-    ::chmod(path.c_str(), 0600);
-    if (::geteuid() != 0)
-        ::chmod(path.c_str(), 0);
-    const int kind = asUnprivilegedUser([&] {
-        const ProgramFile result = classifyProgram(path);
-        return result.reason.find("Permission denied") == std::string::npos
-                   ? 100
-                   : static_cast<int>(result.kind);
-    });
-    EXPECT_EQ(kind, static_cast<int>(ProgramKind::Unusable));
+    for (const Case& c : cases) {
+        std::filesystem::remove(path);
+        if (c.source.empty())
+            writeFile(path, kPeHeader);
+        else
+            std::filesystem::copy_file(c.source, path);
+        ::chmod(path.c_str(), c.mode);
+        const int answer = asUnprivilegedUser([&] {
+            const ProgramFile result = classifyProgram(path);
+            if (result.kind != c.kind || result.reason.find(c.reason) == std::string::npos)
+                return 1;
+            if (c.kind == ProgramKind::Native) {
+                EnvironmentPath noPath("");
+                if (!DetachedProcessStarter(dir.path()).start({"cps2mame.exe", {}}).started)
+                    return 2;
+            }
+            return 0;
+        });
+        EXPECT_EQ(answer, 0) << c.name;
+    }
 }
 
 TEST(InvocationFor, RunsNativeProgramsDirectlyAndWindowsOnesMaximizedThroughWine)
@@ -313,7 +355,6 @@ TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
     TempDir wineDir;
     TempDir elsewhere;
     TempDir records;
-    installRecorder(wineDir / "wine", records.path());
     EnvironmentPath path(wineDir.path().string());
     CurrentDirectory cwd(elsewhere.path());
     struct Case {
@@ -321,6 +362,7 @@ TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
         std::string content;
         mode_t mode;
         std::string expected;
+        const char* wine = "wine";
     };
     const std::string exe = (program / "cps2mame.exe").string();
     const std::string folder = program.path().string() + "\n";
@@ -328,10 +370,15 @@ TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
         {"Windows program without run bit", kPeHeader, 0644,
          folder + joinedWithNul({"start", "/max", "/unix", exe, "ssf2", "-max"})},
         {"native program", "", 0755, folder + joinedWithNul({"ssf2", "-max"})},
+        {"Windows program on a system with only wine64", kPeHeader, 0644,
+         folder + joinedWithNul({"start", "/max", "/unix", exe, "ssf2", "-max"}), "wine64"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(records.path());
         std::filesystem::create_directory(records.path());
+        std::filesystem::remove_all(wineDir.path());
+        std::filesystem::create_directory(wineDir.path());
+        installRecorder(wineDir / c.wine, records.path());
         if (c.content.empty())
             installRecorder(program / "cps2mame.exe", records.path());
         else

@@ -1,3 +1,4 @@
+#include "fifo_deadline.h"
 #include "profile_file.h"
 #include "temp_dir.h"
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 using namespace tarvenor;
+using tarvenor::test::FifoDeadline;
 using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
 using tarvenor::test::writeFile;
@@ -104,7 +106,11 @@ TEST(ProfileRead, UnreadableFilesAreANegativeCount)
 {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo.cfg").c_str(), 0644), 0);
-    EXPECT_LT(readProfileString(dir / "fifo.cfg", "A", "k").count, 0) << "a FIFO must not hang";
+    {
+        FifoDeadline deadline(dir / "fifo.cfg", std::chrono::seconds(2));
+        EXPECT_LT(readProfileString(dir / "fifo.cfg", "A", "k").count, 0);
+        EXPECT_FALSE(deadline.passed()) << "a FIFO must not hang";
+    }
     if (!runningAsRoot()) {
         writeFile(dir / "locked.cfg", "[A]\nk=v\n");
         ::chmod((dir / "locked.cfg").c_str(), 0);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -247,11 +248,13 @@ TEST(SettingsSave, AnInPlaceSaveStoppedAtAnyStepLeavesOldOrNew)
         bool hardLink;
         uid_t owner;
         bool asNobody;
+        bool mountedOver = false; ///< a file bind-mounted into place: rename gives EBUSY
     };
     const Trigger triggers[] = {
         {"a hard link", 0777, true, 0, false},
         {"a folder the writer cannot write", 0755, false, kOtherUser, true},
         {"an owner the writer cannot keep", 0777, false, kOtherUser, true},
+        {"a file mounted over", 0777, false, 0, false, true},
         {"the rename path", 0777, false, 0, false},
     };
     struct Step {
@@ -277,6 +280,8 @@ TEST(SettingsSave, AnInPlaceSaveStoppedAtAnyStepLeavesOldOrNew)
                 const bool inPlace = std::string_view(t.name) != "the rename path";
                 if (s.stop && (*s.stop == SaveStep::TemporaryWritten) == inPlace)
                     continue; // that step is not on this path
+                if (t.mountedOver && s.stop)
+                    continue; // the mount, and what a stop left in it, ends with the saver
                 const std::string label = std::string(t.name) + ", " + c.name + ", " + s.name;
                 TempDir dir;
                 ::chmod(dir.path().c_str(), 0777);
@@ -290,7 +295,18 @@ TEST(SettingsSave, AnInPlaceSaveStoppedAtAnyStepLeavesOldOrNew)
                 ::chmod(folder.c_str(), t.dirMode);
                 if (t.hardLink)
                     std::filesystem::create_hard_link(file, dir / "twin.cfg");
+                // The saver sees source in the file's place, in a mount namespace of its own.
+                const auto source = dir / "source.cfg";
+                if (t.mountedOver)
+                    writeFile(source, before);
+                const auto checked = t.mountedOver ? source : file;
                 auto save = [&] {
+                    if (t.mountedOver
+                        && (::unshare(CLONE_NEWNS) != 0
+                            || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                            || ::mount(source.c_str(), file.c_str(), nullptr, MS_BIND, nullptr)
+                                   != 0))
+                        return 77;
                     g_stopAt = s.stop.value_or(SaveStep::TemporaryWritten);
                     setSaveStepHook(s.stop ? stopAtStep : nullptr);
                     const bool stored =
@@ -304,10 +320,17 @@ TEST(SettingsSave, AnInPlaceSaveStoppedAtAnyStepLeavesOldOrNew)
                     _exit(t.asNobody ? asUnprivilegedUser(save) : save());
                 int status = 0;
                 ::waitpid(child, &status, 0);
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+                    ADD_FAILURE() << label << ": no bind mount could be made";
+                    continue;
+                }
                 ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
 
-                EXPECT_EQ(readProfileString(file, "Video", "key5").value, "value 5") << label;
-                EXPECT_EQ(readFile(file), s.newContent ? after : before) << label;
+                EXPECT_EQ(readProfileString(checked, "Video", "key5").value, "value 5") << label;
+                EXPECT_EQ(readFile(checked), s.newContent ? after : before) << label;
+                if (t.mountedOver) {
+                    EXPECT_EQ(readFile(file), before) << label << ": the mount point is as it was";
+                }
                 if (t.hardLink) {
                     EXPECT_EQ(readFile(dir / "twin.cfg"), readFile(file)) << label;
                 }
@@ -464,6 +487,7 @@ TEST(SettingsSave, Utf16FilesKeepEveryValueByteForByte)
         {"bytes that look like an escape", "\xED\xB2\x80"},
         {"UTF-8 stays UTF-8", "fran\xC3\xA7"
                               "ais.dat"},
+        {"a character above U+FFFF", "\xF0\x9F\x8E\xAE \xF0\xA0\x80\x8B"},
     };
     for (const Case& c : cases) {
         writeFile(file, utf16("[General]\r\nlanguage=x\r\nddraw=1\r\n"));

@@ -1,3 +1,4 @@
+#include "fifo_deadline.h"
 #include "startup_settings.h"
 #include "temp_dir.h"
 
@@ -49,7 +50,9 @@ TEST(Setvar, AnUnreadableFileIsReported)
     test::TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "tarvenor.cfg").c_str(), 0644), 0);
     Declarations run;
+    test::FifoDeadline deadline(dir / "tarvenor.cfg", std::chrono::seconds(2));
     EXPECT_TRUE(setvar(SettingsFile(dir.path()), run).has_value());
+    EXPECT_FALSE(deadline.passed()) << "the read blocked on the FIFO";
 }
 
 TEST(Transfer, DecidesControlsAndSoundTexts)
@@ -70,6 +73,9 @@ TEST(Transfer, DecidesControlsAndSoundTexts)
         {"quoted trailing blank selects nothing", "[Resolution]\nres=\"640x400 \"\n", -1, none, "",
          ""},
         {"800x600 selects Option16", "[Resolution]\nres=800x600\n", 5, none, "", ""},
+        {"optimal selects Option1", "[Resolution]\nres=optimal\n", 0, none, "", ""},
+        {"a UTF-8 mark before the first section", "\xEF\xBB\xBF[Resolution]\nres=640x400\n", 3,
+         none, "", ""},
         {"only 1 turns switches on",
          "[General]\nddraw=1\nscanlines=0\nsound=1\n[Joystick]\nenabled=1\njoytype=\n"
          "[Video]\nwindowed=true\nhws=1\n",

@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "fifo_deadline.h"
 #include "gif_writer.h"
 #include "language_chooser.h"
 #include "launcher_fixture.h"
@@ -81,6 +82,10 @@ TEST_F(MainWindow, StartsWithTheCatalogueStoredStatesAndLanguageCaptions)
             << entry.control;
     }
     EXPECT_FALSE(form->languageChooser()->isVisible()) << "the chooser is loaded hidden";
+
+    writeSettings("[Resolution]\r\nres=optimal\r\n");
+    start();
+    EXPECT_TRUE(control<QRadioButton>(form.get(), "Option1")->isChecked()) << "optimal restored";
 }
 
 TEST_F(MainWindow, WithoutSettingsNothingIsSelectedAndCaptionsAreEmpty)
@@ -153,7 +158,9 @@ TEST_F(MainWindow, AFailedReadEndsTheProgramBeforeTheWindowShows)
         messages.clear();
         programEnds = 0;
         ui::MainWindow window(other.path(), recorder);
+        FifoDeadline deadline(other.path() / c.fifo, std::chrono::seconds(2));
         EXPECT_FALSE(window.load()) << c.name;
+        EXPECT_FALSE(deadline.passed()) << c.name << ": the read blocked on the FIFO";
         EXPECT_EQ(messages, QStringList{c.message}) << c.name;
         EXPECT_EQ(programEnds, 1) << c.name;
         EXPECT_FALSE(window.isVisible()) << c.name;

@@ -126,6 +126,11 @@ TEST_F(NativeBehaviour, DeviceDialogsChooseWithTheArrowKeys)
          &ui::MainWindow::joystickDialog,
          {Qt::Key_Down, Qt::Key_Down},
          "joytype=4button"},
+        {"joystick, Up past the disabled HotRod choices",
+         [](ui::MainWindow& w) { w.findChild<QPushButton*>("Command6")->click(); },
+         &ui::MainWindow::joystickDialog,
+         {Qt::Key_Up},
+         "joytype=n64lpt1"},
         {"sound card",
          &ui::MainWindow::openSoundCardDialog,
          &ui::MainWindow::soundCardDialog,
@@ -233,6 +238,7 @@ TEST_F(NativeBehaviour, TheRunTipIsTheCommandThatThePressStarts)
         std::string settings;
         int row;
         std::vector<const char*> clicks;
+        std::function<void(ui::MainWindow&)> elsewhere = {}; ///< changes the tip cannot see
     };
     const Case cases[] = {
         {"nothing chosen", "", -1, {}},
@@ -242,6 +248,15 @@ TEST_F(NativeBehaviour, TheRunTipIsTheCommandThatThePressStarts)
          "[Joystick]\r\nenabled=1\r\njoytype=<b>6button</b>\r\n",
          100,
          {"Option16", "Check6"}},
+        {"a joystick type chosen in its dialog",
+         "[Joystick]\r\nenabled=1\r\njoytype=grip\r\n",
+         3,
+         {},
+         [](ui::MainWindow& w) {
+             w.findChild<QPushButton*>("Command6")->click();
+             w.joystickDialog()->findChild<QRadioButton*>("Option4")->setChecked(true);
+             w.joystickDialog()->findChild<QPushButton*>("Command1")->click();
+         }},
     };
     for (const Case& c : cases) {
         writeSettings(c.settings);
@@ -254,11 +269,16 @@ TEST_F(NativeBehaviour, TheRunTipIsTheCommandThatThePressStarts)
         }
         for (const char* name : c.clicks)
             clickIndicator(control<QAbstractButton>(form.get(), name));
+        if (c.elsewhere)
+            c.elsewhere(*form);
         auto* run = control<QPushButton>(form.get(), "Command1");
-        const QString tip = run->toolTip();
+        const QString before = run->toolTip();
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), run->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(run, &help);
-        EXPECT_EQ(run->toolTip(), tip) << c.name << ": the tip was already current";
+        const QString tip = run->toolTip();
+        if (!c.elsewhere) {
+            EXPECT_EQ(before, tip) << c.name << ": the tip was already current";
+        }
         click(form.get(), "Command1");
         const QString started = QString::fromStdString(describeCommand(recorder.commands.back()));
         EXPECT_EQ(tip, Qt::convertFromPlainText(started, Qt::WhiteSpaceNoWrap)) << c.name;
