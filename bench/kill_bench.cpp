@@ -137,7 +137,7 @@ int main(int argc, char** argv)
             ::usleep(static_cast<useconds_t>(delay(rng) * 1000));
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
-            readProfileString(file, "General", "language"); // the next access
+            readSavedProfileString(file, "General", "language"); // the next access
             const std::string now = readWhole(file);
             if (now == before)
                 ++old;

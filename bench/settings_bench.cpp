@@ -36,6 +36,13 @@ void BM_Read(benchmark::State& state, std::size_t bytes, bool blankLines)
         benchmark::DoNotOptimize(readProfileString(file, "Video", "hws"));
 }
 
+void BM_ReadSaved(benchmark::State& state, std::size_t bytes, bool blankLines)
+{
+    const auto file = benchFile("read.cfg", bytes, blankLines);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readSavedProfileString(file, "Video", "hws"));
+}
+
 void BM_WriteChanged(benchmark::State& state, std::size_t bytes, bool blankLines)
 {
     const auto file = benchFile("write.cfg", bytes, blankLines);
@@ -57,6 +64,7 @@ BENCHMARK_CAPTURE(BM_Read, 1KB, kKB, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Read, 1MB, kMB, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, 64MB_short_lines, 64 * kMB - kKB, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, 8MB_blank_lines, 8 * kMB, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSaved, 1KB, kKB, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WriteUnchanged, 1KB, kKB, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WriteChanged, 1KB, kKB, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WriteChanged, 1MB, kMB, false)->Unit(benchmark::kMillisecond);

@@ -326,7 +326,8 @@ TEST(SettingsSave, AnInPlaceSaveStoppedAtAnyStepLeavesOldOrNew)
                 }
                 ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
 
-                EXPECT_EQ(readProfileString(checked, "Video", "key5").value, "value 5") << label;
+                EXPECT_EQ(readSavedProfileString(checked, "Video", "key5").value, "value 5")
+                    << label;
                 EXPECT_EQ(readFile(checked), s.newContent ? after : before) << label;
                 if (t.mountedOver) {
                     EXPECT_EQ(readFile(file), before) << label << ": the mount point is as it was";

@@ -42,7 +42,7 @@ bool SettingsFile::canStore(std::string_view value)
 
 TextRead SettingsFile::ReadIni(std::string_view section, std::string_view key) const
 {
-    ProfileRead read = readProfileString(m_path, section, key);
+    ProfileRead read = readSavedProfileString(m_path, section, key);
     if (read.count < 0)
         return TextRead{{}, true, read.failure};
     return TextRead{std::move(read.value), false, {}};

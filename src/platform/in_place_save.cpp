@@ -35,9 +35,16 @@ std::string inodeName(const struct stat& st)
     return std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
 }
 
+// Both journal paths are looked for on every access, so they are made with plain strings.
 std::filesystem::path journalBeside(const std::filesystem::path& target)
 {
-    return target.parent_path() / ("." + target.filename().string() + std::string(kJournalSuffix));
+    const std::string& path = target.native();
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::string journal;
+    journal.reserve(path.size() + kJournalSuffix.size() + 1);
+    journal.append(path, 0, nameAt).append(".").append(path, nameAt).append(kJournalSuffix);
+    return journal;
 }
 
 /// The journal of a file whose folder takes no new files, in the user's state folder.
@@ -46,7 +53,9 @@ std::filesystem::path journalInStateFolder(const struct stat& st)
     const std::filesystem::path state = userStateFolder();
     if (state.empty())
         return {};
-    return state / "journals" / (inodeName(st) + std::string(kJournalSuffix));
+    std::string journal = state.native();
+    journal.append("/journals/").append(inodeName(st)).append(kJournalSuffix);
+    return journal;
 }
 
 std::string journalHeader(const struct stat& st, std::size_t size)
@@ -202,12 +211,22 @@ SaveResult saveInPlace(const std::filesystem::path& target, const struct stat& s
     return result;
 }
 
+bool journalBesidePending(const std::filesystem::path& target)
+{
+    return isPresent(journalBeside(target));
+}
+
+bool journalInStateFolderPending(const struct stat& st)
+{
+    return isPresent(journalInStateFolder(st));
+}
+
 bool interruptedSavePending(const std::filesystem::path& target)
 {
-    if (isPresent(journalBeside(target)))
+    if (journalBesidePending(target))
         return true;
     struct stat st {};
-    return ::stat(target.c_str(), &st) == 0 && isPresent(journalInStateFolder(st));
+    return ::stat(target.c_str(), &st) == 0 && journalInStateFolderPending(st);
 }
 
 InterruptedSave finishInterruptedSave(const std::filesystem::path& target)

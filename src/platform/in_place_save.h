@@ -18,6 +18,11 @@ SaveResult saveInPlace(const std::filesystem::path& target, const struct stat& s
 /// True when a journal of an interrupted in-place save of target may be waiting: a few stats.
 bool interruptedSavePending(const std::filesystem::path& target);
 
+/// interruptedSavePending in two halves, for a caller that has target's stat already: the
+/// journal beside target, and the one in the state folder for the file st describes.
+bool journalBesidePending(const std::filesystem::path& target);
+bool journalInStateFolderPending(const struct stat& st);
+
 /// What finishing an interrupted in-place save found.
 struct InterruptedSave {
     bool finished = false; ///< target holds the journal's content again, or nothing was due

@@ -45,14 +45,16 @@ struct FileBytes {
     FileState state = FileState::Missing;
     std::string bytes;
     std::string failure;
-    mode_t mode = 0;
+    struct stat st {}; ///< of the file read
 };
 
-FileBytes readWholeFile(const std::filesystem::path& file)
+/// The whole file; with noFollow, a symlink in file's place fails with ELOOP.
+FileBytes readWholeFile(const std::filesystem::path& file, bool noFollow = false)
 {
     FileBytes result;
     // O_NONBLOCK keeps a FIFO put in the file's place from hanging the launcher.
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
+                                               | (noFollow ? O_NOFOLLOW : 0)));
     if (fd.get() < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR || err == EISDIR)
@@ -79,7 +81,7 @@ FileBytes readWholeFile(const std::filesystem::path& file)
         result.failure = "file is too large";
         return result;
     }
-    result.mode = st.st_mode;
+    result.st = st;
     // One byte of room past the size: the end of the file is then seen without a regrowth.
     result.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t filled = 0;
@@ -138,22 +140,9 @@ InterruptedSave finishPendingSave(const std::filesystem::path& target, bool lock
     return finishInterruptedSave(target);
 }
 
-} // namespace
-
-ProfileRead readProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key)
+ProfileRead valueIn(const std::filesystem::path& file, const FileBytes& content,
+                    std::string_view section, std::string_view key)
 {
-    const std::filesystem::path target = followLinks(file).value_or(file);
-    InterruptedSave pending = finishPendingSave(target, false);
-    FileBytes content;
-    if (!pending.finished) {
-        content.state = FileState::Read;
-        content.bytes = std::move(pending.content);
-    } else {
-        // Shared: another launcher's in-place save is never read half done.
-        const FolderLock lock(folderOf(target), FolderLock::Mode::Shared, kSaveLockTimeout);
-        content = readWholeFile(target);
-    }
     if (content.state == FileState::Failed)
         return ProfileRead{-1, {}, file.string() + ": " + content.failure};
     if (content.state == FileState::Missing)
@@ -167,6 +156,30 @@ ProfileRead readProfileString(const std::filesystem::path& file, std::string_vie
     return read;
 }
 
+} // namespace
+
+ProfileRead readProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key)
+{
+    return valueIn(file, readWholeFile(file), section, key);
+}
+
+ProfileRead readSavedProfileString(const std::filesystem::path& file, std::string_view section,
+                                   std::string_view key)
+{
+    const std::filesystem::path target = followLinks(file).value_or(file);
+    InterruptedSave pending = finishPendingSave(target, false);
+    if (!pending.finished) {
+        FileBytes content;
+        content.state = FileState::Read;
+        content.bytes = std::move(pending.content);
+        return valueIn(file, content, section, key);
+    }
+    // Shared: another launcher's in-place save is never read half done.
+    const FolderLock lock(folderOf(target), FolderLock::Mode::Shared, kSaveLockTimeout);
+    return valueIn(file, readWholeFile(target), section, key);
+}
+
 ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_view section,
                                 std::string_view key, std::string_view value)
 {
@@ -176,6 +189,14 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
                 file, "refused [" + std::string(section) + "] " + std::string(key) + ": " + *reason,
                 EINVAL);
     }
+    // A write that changes nothing needs no lock: with no save pending, what was read is a
+    // whole file, and a value already stored there is as good as stored after whoever wrote it.
+    // It touches nothing, so a read-only medium is no failure. A link takes the long way.
+    const FileBytes current = readWholeFile(file, true);
+    if (current.state == FileState::Read && !journalBesidePending(file)
+        && !journalInStateFolderPending(current.st)
+        && ini::writeValue(current.bytes, section, key, value) == current.bytes)
+        return ProfileWrite{true, {}, 0};
     const std::optional<std::filesystem::path> target = followLinks(file);
     if (!target)
         return failedWrite(file, errnoText(errno), errno);
@@ -194,14 +215,12 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
     if (old.state == FileState::Missing && std::filesystem::is_directory(*target, ec))
         return failedWrite(file, "is a directory", EISDIR);
     const std::string content = ini::writeValue(old.bytes, section, key, value);
-    // A write that changes nothing touches nothing: no reader can tell, the disk is spared, and a
-    // read-only medium is no failure.
     if (old.state == FileState::Read && content == old.bytes)
-        return ProfileWrite{true, {}, 0};
+        return ProfileWrite{true, {}, 0}; // someone else stored it meanwhile
     if (old.state == FileState::Read) {
         // Checked by hand as well as by open(): a superuser may open any file for writing, but a
         // file without write bits is still meant to stay as it is.
-        if ((old.mode & 0222) == 0)
+        if ((old.st.st_mode & 0222) == 0)
             return failedWrite(file, errnoText(EACCES), EACCES);
         if (::access(target->c_str(), W_OK) != 0)
             return failedWrite(file, errnoText(errno), errno);

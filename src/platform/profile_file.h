@@ -21,6 +21,11 @@ struct ProfileRead {
 ProfileRead readProfileString(const std::filesystem::path& file, std::string_view section,
                               std::string_view key);
 
+/// readProfileString for a file that writeProfileString saves: an interrupted save is finished
+/// first, and another launcher's save is never read half done.
+ProfileRead readSavedProfileString(const std::filesystem::path& file, std::string_view section,
+                                   std::string_view key);
+
 /// The answer of a profile write: empty failure means the value is stored.
 struct ProfileWrite {
     bool stored = false;
