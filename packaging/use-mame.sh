@@ -41,6 +41,11 @@ else
     echo "cps2mame.exe now runs MAME through cps2mame-mame."
 fi
 
+# MAME looks for the sets in roms/ beside the emulator first; a missing folder only confuses.
+if [ ! -d "$folder/roms" ]; then
+    mkdir "$folder/roms"
+fi
+
 if command -v mame >/dev/null 2>&1 || [ -x /usr/games/mame ]; then
     echo "Put your ROM sets (zip files) into $folder/roms/."
 else

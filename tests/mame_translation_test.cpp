@@ -57,6 +57,7 @@ TEST(MameTranslation, TranslatesTheLaunchersWords)
         std::vector<std::string> words;
         std::vector<std::string> arguments;
         std::size_t notes;
+        bool hasGame = true;
     };
     const std::vector<Case> cases{
         {"the worked example",
@@ -69,10 +70,11 @@ TEST(MameTranslation, TranslatesTheLaunchersWords)
           "-nohws", "-max"},
          {"mvscu", "-sound", "none", "-sr", "44100", "-joystick", "-window", "-nofilter", "-max"},
          2},
-        {"no game: MAME's own chooser",
+        {"no game",
          {"-noscanlines", "-nowindow", "-nohws", "-max"},
          {"-nowindow", "-nofilter", "-max"},
-         1},
+         1,
+         false},
         {"a bare card number, stored as read",
          {"ssf2", "7", "-sr", "22050", "-max"},
          {"ssf2", "-sr", "22050", "-max"},
@@ -91,21 +93,49 @@ TEST(MameTranslation, TranslatesTheLaunchersWords)
          {"ssf2", "-max"},
          1},
         {"-sr with nothing after it", {"ssf2", "-sr", "-max"}, {"ssf2", "-max"}, 1},
-        {"unknown words pass for MAME to name",
+        {"unknown words are dropped, each with a note",
          {"ssf2", "-bogus", "word", "-max"},
-         {"ssf2", "-bogus", "word", "-max"},
-         0},
-        {"an unknown option keeps its number",
-         {"ssf2", "-seconds_to_run", "1"},
-         {"ssf2", "-seconds_to_run", "1"},
-         0},
-        {"nothing at all", {}, {}, 0},
+         {"ssf2", "-max"},
+         2},
+        // A stored joystick type or sound text can carry any word; none of these may reach MAME.
+        {"words that run code or write files",
+         {"ssf2", "-joystick", "x", "-autoboot_script", "/tmp/x.lua", "-script", "s", "-plugin",
+          "console", "-console", "-debugscript", "d", "-snapname", "../../x", "-max"},
+         {"ssf2", "-joystick", "-max"},
+         12},
+        {"a first word that is no game name", {"../etc", "-max"}, {"-max"}, 1, false},
+        {"nothing at all", {}, {}, 0, false},
     };
     for (const Case& c : cases) {
         const Translation t = translateForMame(c.words);
-        EXPECT_EQ(t.arguments, c.arguments) << c.name;
+        std::vector<std::string> expected = c.arguments;
+        expected.emplace_back("-skip_gameinfo");
+        EXPECT_EQ(t.arguments, expected) << c.name;
         EXPECT_EQ(t.notes.size(), c.notes) << c.name;
+        EXPECT_EQ(t.hasGame, c.hasGame) << c.name;
     }
+}
+
+TEST(MameTranslation, ReadsTheRompathOfAMameIni)
+{
+    struct Case {
+        const char* name;
+        const char* ini;
+        const char* rompath;
+    };
+    const Case cases[] = {
+        {"Debian's",
+         "#\n# CORE SEARCH PATH OPTIONS\n#\nhomepath                  $HOME/.mame\n"
+         "rompath                   $HOME/mame/roms;/usr/share/games/mame/roms\n",
+         "$HOME/mame/roms;/usr/share/games/mame/roms"},
+        {"quoted, CRLF", "rompath \"/my roms\"\r\n", "/my roms"},
+        {"the last one counts", "rompath a\nrompath b\n", "b"},
+        {"a longer key is another option", "rompath_extra x\n", ""},
+        {"a comment", "# rompath x\n", ""},
+        {"none", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rompathInIni(c.ini), c.rompath) << c.name;
 }
 
 TEST(MameTranslation, EveryLaunchCombinationGivesOnlyWordsMameKnows)
@@ -127,7 +157,8 @@ TEST(MameTranslation, EveryLaunchCombinationGivesOnlyWordsMameKnows)
             const Translation t = translateForMame(command.arguments);
             ASSERT_FALSE(t.arguments.empty());
             EXPECT_EQ(t.arguments[0], "ssf2");
-            for (std::size_t i = 1; i < t.arguments.size(); ++i) {
+            EXPECT_EQ(t.arguments.back(), "-skip_gameinfo");
+            for (std::size_t i = 1; i + 1 < t.arguments.size(); ++i) {
                 const std::string& word = t.arguments[i];
                 const bool value = word.find_first_not_of("0123456789x") == std::string::npos;
                 EXPECT_TRUE(mameWords.count(word) || value) << plan.cmdline << ": " << word;

@@ -33,6 +33,7 @@ TEST(UseMameScript, LinksTheEmulatorToTheAdapterAndUndoesOnlyItsOwnLink)
     EXPECT_EQ(runScript(folder, ""), 0);
     ASSERT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(std::filesystem::read_symlink(link), "cps2mame-mame");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "roms")) << "the sets' folder is made";
     EXPECT_EQ(runScript(folder, ""), 0) << "a second run changes nothing";
     EXPECT_EQ(runScript(folder, "--undo"), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));

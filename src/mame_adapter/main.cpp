@@ -8,13 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -26,46 +23,28 @@ std::string findMame()
     return tarvenor::findNativeProgram({"mame"}, places).string();
 }
 
-/// MAME's configured ROM path, as `mame -showconfig` reports it, or "" when it cannot be had.
-std::string configuredRompath(const std::string& mame)
+/// MAME's configured ROM path, read from the first mame.ini along Debian's inipath, as MAME
+/// itself finds it; "" when none sets one. Reading the files spares a second start of MAME.
+std::string configuredRompath()
 {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("mame"), const_cast<char*>("-showconfig"), nullptr};
-    pid_t pid = -1;
-    const int err = ::posix_spawn(&pid, mame.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    if (err == 0) {
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-            if (n > 0)
-                text.append(buffer, static_cast<std::size_t>(n));
+    std::vector<std::filesystem::path> inipath;
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        inipath.push_back(std::filesystem::path(home) / ".mame");
+    inipath.emplace_back("/etc/mame");
+    for (const std::filesystem::path& dir : inipath) {
+        // O_NONBLOCK: a FIFO in the ini's place must not hold the start.
+        const int fd = ::open((dir / "mame.ini").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        std::string text;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 20)) {
+            text.resize(static_cast<std::size_t>(st.st_size));
+            const ssize_t n = ::read(fd, text.data(), text.size());
+            text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         }
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-    ::close(out[0]);
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(pos, end - pos);
-        if (line.rfind("rompath ", 0) == 0) {
-            std::string value = line.substr(8);
-            value.erase(0, value.find_first_not_of(' '));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            return value;
-        }
-        pos = end + 1;
+        ::close(fd);
+        return tarvenor::mame::rompathInIni(text);
     }
     return {};
 }
@@ -84,6 +63,12 @@ int main(int argc, char* argv[])
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
     tarvenor::mame::Translation translation = tarvenor::mame::translateForMame(words);
+    if (!translation.hasGame) {
+        // Without a game MAME would open its own menu of every system it knows.
+        std::fprintf(stderr, "cps2mame-mame: %s\n",
+                     std::string(tarvenor::mame::kNoGameMessage).c_str());
+        return 2;
+    }
     const std::string mame = findMame();
     if (mame.empty()) {
         std::fprintf(stderr, "cps2mame-mame: mame is not installed (looked on PATH and in "
@@ -92,11 +77,11 @@ int main(int argc, char* argv[])
     }
     // The launcher starts the emulator in its own folder: its roms/ folder comes first.
     translation.arguments.emplace_back("-rompath");
-    translation.arguments.push_back(tarvenor::mame::rompathWithLocalRoms(configuredRompath(mame)));
+    translation.arguments.push_back(tarvenor::mame::rompathWithLocalRoms(configuredRompath()));
 
     for (const std::string& note : translation.notes)
-        std::fprintf(stderr, "cps2mame-mame: %s\n", note.c_str());
-    std::fprintf(stderr, "cps2mame-mame: %s\n", shown(translation.arguments).c_str());
+        std::fprintf(stderr, "cps2mame-mame: note: %s\n", note.c_str());
+    std::fprintf(stderr, "cps2mame-mame: running: %s\n", shown(translation.arguments).c_str());
     std::fflush(stderr);
 
     std::vector<char*> mameArgv{const_cast<char*>("mame")};

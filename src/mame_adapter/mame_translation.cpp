@@ -55,6 +55,14 @@ bool isOption(std::string_view word)
     return word.size() > 1 && word.front() == '-';
 }
 
+/// A MAME system name: lower-case letters, digits and underscores, as in every set list.
+bool isSystemName(std::string_view word)
+{
+    return !word.empty() && word.size() <= 32 && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
 bool isNumber(std::string_view word)
 {
     return !word.empty()
@@ -86,29 +94,27 @@ Translation translateForMame(const std::vector<std::string>& words)
     Translation out;
     auto note = [&](const std::string& text) { out.notes.push_back(text); };
     std::size_t i = 0;
-    // The romset comes first; without one, MAME opens its own list of systems.
+    // The romset comes first; without one, MAME would open its own list of systems.
     if (!words.empty() && !isOption(words[0])) {
-        out.arguments.emplace_back(mameRomset(words[0]));
+        if (isSystemName(words[0])) {
+            out.arguments.emplace_back(mameRomset(words[0]));
+            out.hasGame = true;
+        } else {
+            note("dropped \"" + words[0] + "\": not the name of a game");
+        }
         i = 1;
     }
     auto valueAfter = [&](std::size_t at) -> const std::string* {
         return at + 1 < words.size() && !isOption(words[at + 1]) ? &words[at + 1] : nullptr;
     };
-    bool afterUnknownOption = false;
     for (; i < words.size(); ++i) {
         const std::string& word = words[i];
         const WordRule* rule = ruleFor(word);
         if (rule == nullptr) {
-            if (isNumber(word) && !afterUnknownOption) {
-                // A sound card or rate stored as a bare number reaches us without its option.
-                note("dropped \"" + word + "\": a number without its option");
-            } else {
-                out.arguments.push_back(word); // MAME names what it does not know
-            }
-            afterUnknownOption = isOption(word);
+            note(isNumber(word) ? "dropped \"" + word + "\": a number without its option"
+                                : "dropped \"" + word + "\": not a word the launcher sends");
             continue;
         }
-        afterUnknownOption = false;
         const std::string* value = valueAfter(i);
         switch (rule->action) {
         case Action::Keep:
@@ -161,7 +167,33 @@ Translation translateForMame(const std::vector<std::string>& words)
             break;
         }
     }
+    out.arguments.emplace_back("-skip_gameinfo");
     return out;
+}
+
+std::string rompathInIni(std::string_view iniText)
+{
+    std::string rompath;
+    while (!iniText.empty()) {
+        const std::size_t end = iniText.find('\n');
+        std::string_view line = iniText.substr(0, end);
+        iniText.remove_prefix(end == std::string_view::npos ? iniText.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        constexpr std::string_view kKey = "rompath";
+        if (!line.starts_with(kKey) || line.size() == kKey.size()
+            || (line[kKey.size()] != ' ' && line[kKey.size()] != '\t'))
+            continue;
+        std::string_view value = line.substr(kKey.size());
+        const std::size_t first = value.find_first_not_of(" \t");
+        value = first == std::string_view::npos ? std::string_view() : value.substr(first);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        rompath = std::string(value); // MAME keeps the last one it reads
+    }
+    return rompath;
 }
 
 std::string rompathWithLocalRoms(std::string_view configured)

@@ -10,10 +10,21 @@ namespace tarvenor::mame {
 struct Translation {
     std::vector<std::string> arguments; ///< for mame, without the program name
     std::vector<std::string> notes;     ///< one line per word dropped or fixed, with the reason
+    bool hasGame = false;               ///< the first argument names the system to run
 };
 
-/// Translates the words that the launcher hands cps2mame.exe (without the program name).
+/// What the adapter says, and nothing else, when the launcher names no game.
+inline constexpr std::string_view kNoGameMessage =
+    "No game chosen: pick a title in the list, then Run This Game";
+
+/// Translates the words that the launcher hands cps2mame.exe (without the program name). Only
+/// the launcher's own words pass, translated: a stored value can carry any word, and MAME has
+/// options that run scripts or write files, so every other word is dropped with a note. The
+/// information screens MAME shows before a game are skipped.
 Translation translateForMame(const std::vector<std::string>& words);
+
+/// The rompath that a mame.ini's text sets, or "" when it sets none.
+std::string rompathInIni(std::string_view iniText);
 
 /// The romset's MAME 0.251 name: renamed sets get their new name, others stay.
 std::string_view mameRomset(std::string_view romset);
