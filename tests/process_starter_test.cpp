@@ -203,7 +203,20 @@ TEST(ProgramSearchPlaces, SkipsEntriesThatMeanTheCurrentDirectory)
 
 namespace {
 
-const std::string kPeHeader = std::string("MZ\x90\0\3\0\0\0", 8) + std::string(120, '\0');
+/// The first bytes of a Windows program for machine: a DOS header whose e_lfanew (0x3C) points
+/// at the PE signature and the machine field, at 0x40.
+std::string peHeader(std::uint16_t machine)
+{
+    std::string bytes = std::string("MZ\x90\0\3\0\0\0", 8) + std::string(56, '\0');
+    bytes[0x3C] = 0x40;
+    bytes += std::string("PE\0\0", 4);
+    bytes += static_cast<char>(machine & 0xFF);
+    bytes += static_cast<char>(machine >> 8);
+    return bytes + std::string(58, '\0');
+}
+
+const std::string kPeHeader = peHeader(0x8664);
+const std::string kPe32Header = peHeader(0x014C);
 
 } // namespace
 
@@ -223,9 +236,14 @@ TEST(ClassifyProgram, TellsWindowsProgramsFromNativeOnesAndRefusesTheRest)
         };
     };
     const Case cases[] = {
-        {"two-byte MZ", file("MZ", 0644), ProgramKind::Windows, ""},
+        {"MZ without a PE signature", file("MZ", 0644), ProgramKind::Unusable, "not executable"},
+        {"MZ without a PE signature, with run bit", file("MZ#!x" + std::string(80, ' '), 0755),
+         ProgramKind::Native, ""},
+        {"MZ pointing past its end", file(kPeHeader.substr(0, 66), 0644), ProgramKind::Unusable,
+         "not executable"},
         {"M but not MZ", file("MX\x90\0", 0644), ProgramKind::Unusable, "not executable"},
         {"PE without run bit", file(kPeHeader, 0644), ProgramKind::Windows, ""},
+        {"32-bit PE", file(kPe32Header, 0644), ProgramKind::Windows, ""},
         {"PE with run bit", file(kPeHeader, 0755), ProgramKind::Windows, ""},
         {"ELF program",
          file("\x7f"
@@ -257,6 +275,12 @@ TEST(ClassifyProgram, TellsWindowsProgramsFromNativeOnesAndRefusesTheRest)
         EXPECT_EQ(result.kind, c.kind) << c.name;
         EXPECT_NE(result.reason.find(c.reason), std::string::npos)
             << c.name << ": " << result.reason;
+    }
+    // The machine field tells a 32-bit program, which needs Wine's 32-bit part.
+    for (const auto& [header, machine] : {std::pair{kPe32Header, WindowsMachine::I386},
+                                          std::pair{kPeHeader, WindowsMachine::Amd64}}) {
+        writeFile(dir / "machine.exe", header);
+        EXPECT_EQ(classifyProgram(dir / "machine.exe").machine, machine);
     }
 }
 
@@ -317,7 +341,7 @@ TEST(InvocationFor, RunsNativeProgramsDirectlyAndWindowsOnesMaximizedThroughWine
         invocationFor(command, "/games/cps2/cps2mame.exe", ProgramKind::Windows, "/usr/bin/wine");
     EXPECT_EQ(windows.executable, "/usr/bin/wine");
     EXPECT_EQ(windows.argv,
-              (std::vector<std::string>{"wine", "start", "/max", "/unix",
+              (std::vector<std::string>{"wine", "start", "/wait", "/max", "/unix",
                                         "/games/cps2/cps2mame.exe", "ssf2", "-nohws", "-max"}));
     EXPECT_EQ(windows.workingDir, "/games/cps2");
 }
@@ -368,10 +392,11 @@ TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
     const std::string folder = program.path().string() + "\n";
     const Case cases[] = {
         {"Windows program without run bit", kPeHeader, 0644,
-         folder + joinedWithNul({"start", "/max", "/unix", exe, "ssf2", "-max"})},
+         folder + joinedWithNul({"start", "/wait", "/max", "/unix", exe, "ssf2", "-max"})},
         {"native program", "", 0755, folder + joinedWithNul({"ssf2", "-max"})},
         {"Windows program on a system with only wine64", kPeHeader, 0644,
-         folder + joinedWithNul({"start", "/max", "/unix", exe, "ssf2", "-max"}), "wine64"},
+         folder + joinedWithNul({"start", "/wait", "/max", "/unix", exe, "ssf2", "-max"}),
+         "wine64"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(records.path());
@@ -397,13 +422,55 @@ TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
 TEST(DetachedProcessStarter, SaysHowToGetWineWhenAWindowsProgramHasNone)
 {
     TempDir program;
-    TempDir emptyDir;
-    writeFile(program / "cps2mame.exe", kPeHeader);
-    EnvironmentPath path(emptyDir.path().string() + ":.:relative");
-    const StartResult result = DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
-    EXPECT_FALSE(result.started);
-    for (const char* part : {"cps2mame.exe", "Windows program", "Wine", "apt install wine"})
-        EXPECT_NE(result.failure.find(part), std::string::npos) << part << ": " << result.failure;
+    TempDir wineDir;
+    TempDir records;
+    struct Case {
+        const char* name;
+        std::string header;
+        bool wine;
+        std::string loader; ///< the 32-bit loader's first bytes; "" when there is none
+        std::vector<const char*> says;
+    };
+    const std::string elf32 = "\x7f"
+                              "ELF\x01";
+    const std::string elf64 = "\x7f"
+                              "ELF\x02";
+    const std::vector<const char*> getWine{"cps2mame.exe", "Windows program", "Wine",
+                                           "apt install wine"};
+    const std::vector<const char*> getWine32{"cps2mame.exe", "32-bit Windows program",
+                                             "dpkg --add-architecture i386", "apt update",
+                                             "apt install wine32:i386"};
+    const Case cases[] = {
+        {"no Wine", kPeHeader, false, "", getWine},
+        {"no Wine for a 32-bit program", kPe32Header, false, elf32, getWine},
+        {"a 32-bit program, Wine without its 32-bit part", kPe32Header, true, "", getWine32},
+        {"a 32-bit program, only a 64-bit loader", kPe32Header, true, elf64, getWine32},
+        {"a 32-bit program, Wine with its 32-bit part", kPe32Header, true, elf32, {}},
+        {"a 64-bit program needs no 32-bit part", kPeHeader, true, "", {}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(wineDir.path());
+        std::filesystem::create_directory(wineDir.path());
+        std::filesystem::remove_all(records.path());
+        std::filesystem::create_directory(records.path());
+        if (c.wine)
+            installRecorder(wineDir / "wine", records.path());
+        if (!c.loader.empty())
+            writeFile(wineDir / "loader32", c.loader + std::string(60, '\0'));
+        writeFile(program / "cps2mame.exe", c.header);
+        EnvironmentPath path(wineDir.path().string() + ":.:relative");
+        const StartResult result = DetachedProcessStarter(program.path(), {wineDir / "loader32"})
+                                       .start({"cps2mame.exe", {}});
+        EXPECT_EQ(result.started, c.says.empty()) << c.name << ": " << result.failure;
+        for (const char* part : c.says)
+            EXPECT_NE(result.failure.find(part), std::string::npos)
+                << c.name << ": " << part << ": " << result.failure;
+        EXPECT_EQ(waitForRuns(records.path(), c.says.empty() ? 1 : 0).size(),
+                  c.says.empty() ? 1u : 0u)
+            << c.name << ": Wine runs only when it can";
+        if (result.logFd >= 0)
+            ::close(result.logFd);
+    }
 }
 
 TEST(DetachedProcessStarter, StartedProgramOutlivesTheLauncher)

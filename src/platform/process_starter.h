@@ -19,8 +19,20 @@ struct Command {
 /// The answer of a start: empty failure means the program is running.
 struct StartResult {
     bool started = false;
-    std::string failure; ///< names the program, where it was looked for and the reason
-    pid_t pid = -1;      ///< the started process, for callers that want to watch it
+    std::string failure;           ///< names the program, where it was looked for and the reason
+    pid_t pid = -1;                ///< the started process, for callers that want to watch it
+    std::filesystem::path program; ///< the file found and started (through Wine, for Windows)
+    bool throughWine = false;
+    std::filesystem::path log; ///< where its output goes; empty when it goes nowhere
+    int logFd = -1; ///< the log, open for reading; the caller closes it when the process ends
+
+    /// A start that did not happen, and why.
+    static StartResult refused(std::string why)
+    {
+        StartResult result;
+        result.failure = std::move(why);
+        return result;
+    }
 };
 
 /// Starts programs for the launcher; the window holds one so that tests can see the command.
@@ -40,8 +52,9 @@ struct Invocation {
 };
 
 /// How a program found at programFile is run. A native program runs directly; a Windows program
-/// runs through wine's start command, which shows its window maximized as the design asks. Both
-/// start in the folder that holds programFile, where the emulator keeps its ROMs.
+/// runs through wine's start command, which shows its window maximized as the design asks and,
+/// with /wait, ends with the program's own exit status. Both start in the folder that holds
+/// programFile, where the emulator keeps its ROMs.
 Invocation invocationFor(const Command& command, const std::filesystem::path& programFile,
                          ProgramKind kind, const std::filesystem::path& wine);
 
@@ -50,12 +63,30 @@ Invocation invocationFor(const Command& command, const std::filesystem::path& pr
 /// shell. A Windows program is started through wine.
 class DetachedProcessStarter : public ProcessStarter {
 public:
-    explicit DetachedProcessStarter(std::filesystem::path programDir);
+    /// wine32Loaders: where a 32-bit Wine would be installed (standard32BitWineLoaders when
+    /// empty); tests put stand-ins there.
+    explicit DetachedProcessStarter(std::filesystem::path programDir,
+                                    std::vector<std::filesystem::path> wine32Loaders = {});
+    /// The program's output goes to a fresh emulator.log (see openRunLog), never to a pipe that
+    /// would end with the launcher.
     StartResult start(const Command& command) override;
 
 private:
     std::filesystem::path m_programDir;
+    std::vector<std::filesystem::path> m_wine32Loaders;
 };
+
+/// Where a 32-bit Wine loader is installed: Debian's wine32 package, a sibling of the wine
+/// found, and WineHQ's packages.
+std::vector<std::filesystem::path> standard32BitWineLoaders(const std::filesystem::path& wine);
+
+/// True when wine can run a 32-bit Windows program: the wine found is a 32-bit program itself,
+/// or one of loaders is.
+bool wineRuns32BitPrograms(const std::filesystem::path& wine,
+                           const std::vector<std::filesystem::path>& loaders);
+
+/// What the player is told when a 32-bit Windows program has no 32-bit Wine to run it.
+std::string missingWine32Message(const std::filesystem::path& program);
 
 /// The places searched for a bare program name, in order: the program directory, then every
 /// absolute directory of the PATH value.

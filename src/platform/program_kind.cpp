@@ -1,6 +1,7 @@
 #include "program_kind.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,45 @@ namespace {
 bool hasRunBit(const struct stat& st, const std::filesystem::path& file)
 {
     return (st.st_mode & 0111) != 0 && ::access(file.c_str(), X_OK) == 0;
+}
+
+bool readAt(int fd, off_t offset, unsigned char* into, std::size_t size)
+{
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t n =
+            ::pread(fd, into + filled, size - filled, offset + static_cast<off_t>(filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        filled += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+/// The machine of a PE file, or None when fd holds no "MZ" header pointing at a PE signature.
+WindowsMachine windowsMachineOf(int fd)
+{
+    unsigned char dos[64];
+    if (!readAt(fd, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
+        return WindowsMachine::None;
+    // e_lfanew, the offset of the PE header, stands at 0x3C.
+    const std::uint32_t peOffset = dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16)
+                                   | (static_cast<std::uint32_t>(dos[0x3F]) << 24);
+    unsigned char pe[6];
+    if (peOffset < sizeof dos || peOffset > (1u << 24)
+        || !readAt(fd, static_cast<off_t>(peOffset), pe, sizeof pe) || pe[0] != 'P' || pe[1] != 'E'
+        || pe[2] != 0 || pe[3] != 0)
+        return WindowsMachine::None;
+    switch (pe[4] | (pe[5] << 8)) {
+    case 0x014C:
+        return WindowsMachine::I386;
+    case 0x8664:
+        return WindowsMachine::Amd64;
+    default:
+        return WindowsMachine::Other;
+    }
 }
 
 } // namespace
@@ -35,17 +75,13 @@ ProgramFile classifyProgram(const std::filesystem::path& file)
             return {ProgramKind::Native, {}};
         return {ProgramKind::Unusable, std::string("cannot be read: ") + std::strerror(err)};
     }
-    char magic[2] = {};
     struct stat opened {};
-    ssize_t got = -1;
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
-        do {
-            got = ::read(fd, magic, sizeof magic);
-        } while (got < 0 && errno == EINTR);
-    }
+    WindowsMachine machine = WindowsMachine::None;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode))
+        machine = windowsMachineOf(fd);
     ::close(fd);
-    if (got == static_cast<ssize_t>(sizeof magic) && magic[0] == 'M' && magic[1] == 'Z')
-        return {ProgramKind::Windows, {}};
+    if (machine != WindowsMachine::None)
+        return {ProgramKind::Windows, {}, machine};
     if (hasRunBit(st, file))
         return {ProgramKind::Native, {}};
     return {ProgramKind::Unusable, "is not executable"};

@@ -20,7 +20,11 @@ public:
     StartResult start(const Command& command) override
     {
         commands.push_back(command);
-        return failure.empty() ? StartResult{true, {}} : StartResult{false, failure};
+        if (!failure.empty())
+            return StartResult::refused(failure);
+        StartResult started;
+        started.started = true;
+        return started;
     }
     std::vector<Command> commands;
     std::string failure;

@@ -1,0 +1,74 @@
+#include "run_log.h"
+
+#include "state_folder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvenor {
+namespace {
+
+RunLog openIn(const std::filesystem::path& folder)
+{
+    RunLog log;
+    log.path = folder / kRunLogName;
+    // Made under a name of its own and renamed over the last log, so that a program still
+    // writing to that one goes on writing to its own file.
+    std::string pattern = (folder / ".emulator.log.XXXXXX").string();
+    log.fd = ::mkostemp(pattern.data(), O_CLOEXEC | O_APPEND);
+    if (log.fd < 0) {
+        log.failure = log.path.string() + ": " + std::strerror(errno);
+        return log;
+    }
+    ::fchmod(log.fd, 0644);
+    if (::rename(pattern.c_str(), log.path.c_str()) != 0) {
+        log.failure = log.path.string() + ": " + std::strerror(errno);
+        ::close(log.fd);
+        ::unlink(pattern.c_str());
+        log.fd = -1;
+    }
+    return log;
+}
+
+} // namespace
+
+RunLog openRunLog(const std::filesystem::path& folder)
+{
+    RunLog log = openIn(folder);
+    if (log.fd >= 0)
+        return log;
+    std::string reason;
+    const std::filesystem::path state = ensureUserStateFolder({}, &reason);
+    if (state.empty())
+        return log;
+    RunLog fallback = openIn(state);
+    return fallback.fd >= 0 ? fallback : log;
+}
+
+std::string readLogTail(int fd, std::size_t maxBytes)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= 0)
+        return {};
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::size_t from = size > maxBytes ? size - maxBytes : 0;
+    std::string tail(size - from, '\0');
+    std::size_t filled = 0;
+    while (filled < tail.size()) {
+        const ssize_t n = ::pread(fd, tail.data() + filled, tail.size() - filled,
+                                  static_cast<off_t>(from + filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+    }
+    tail.resize(filled);
+    return tail;
+}
+
+} // namespace tarvenor
