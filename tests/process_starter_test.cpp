@@ -473,25 +473,42 @@ TEST(DetachedProcessStarter, SaysHowToGetWineWhenAWindowsProgramHasNone)
     }
 }
 
+// The emulator outlives a launcher that is killed, and goes on writing its output to the log.
 TEST(DetachedProcessStarter, StartedProgramOutlivesTheLauncher)
 {
     TempDir program;
     TempDir records;
     const std::filesystem::path done = records / "still-running";
+    constexpr std::size_t kOutput = 10 * 1024 * 1024;
     writeFile(program / "cps2mame.exe",
-              "#!/bin/sh\n/bin/sleep 0.3\n/bin/touch '" + done.string() + "'\n");
+              "#!/bin/sh\n/bin/sleep 0.3\n/usr/bin/head -c " + std::to_string(kOutput)
+                  + " /dev/zero\necho 'the end' >&2\n/bin/touch '" + done.string() + "'\n");
     ::chmod((program / "cps2mame.exe").c_str(), 0755);
-    // A launcher process that starts the emulator and ends at once.
+    // A launcher process that starts the emulator and is then killed.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t launcher = ::fork();
-    if (launcher == 0)
-        _exit(DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}}).started ? 0 : 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(launcher, &status, 0), launcher);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (launcher == 0) {
+        const bool started =
+            DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}}).started;
+        const char answer = started ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
+        ::pause();
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    ::kill(launcher, SIGKILL);
+    ::waitpid(launcher, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
     bool ran = false;
-    for (int tries = 0; tries < 300 && !ran; ++tries) {
+    for (int tries = 0; tries < 1000 && !ran; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ran = std::filesystem::exists(done);
     }
     EXPECT_TRUE(ran);
+    EXPECT_EQ(std::filesystem::file_size(program / "emulator.log"), kOutput + 8)
+        << "every byte written after the launcher was gone is in the log";
 }

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -186,7 +187,11 @@ MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter
         if (m_toldSettingsNotSaved)
             return;
         m_toldSettingsNotSaved = true;
-        showMessage(this, settingsNotSavedNotice(failure));
+        // During a Run the game starts first; the notice follows it.
+        if (m_running)
+            m_unsavedDuringRun = failure;
+        else
+            showNonBlockingMessage(this, settingsNotSavedNotice(failure));
     });
 }
 
@@ -363,10 +368,39 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::onRunClicked()
 {
+    m_running = true;
     DoEXE1(m_context.run, launchControls(), m_context.settings);
     const StartResult result = m_context.starter.start(commandFromLine(m_context.run.cmdline));
-    if (!result.started)
-        showMessage(this, QString::fromStdString(result.failure));
+    m_running = false;
+    if (result.started && m_emulators.add(result, m_context.run.romname)) {
+        if (m_endNotifier == nullptr) {
+            m_endNotifier =
+                new QSocketNotifier(EmulatorRuns::notifier(), QSocketNotifier::Read, this);
+            connect(m_endNotifier, &QSocketNotifier::activated, this,
+                    [this] { onEmulatorsEnded(); });
+        }
+    } else if (!result.started)
+        showNonBlockingMessage(this, QString::fromStdString(result.failure));
+    if (m_unsavedDuringRun) {
+        showNonBlockingMessage(this, settingsNotSavedNotice(*m_unsavedDuringRun));
+        m_unsavedDuringRun.reset();
+    }
+}
+
+void MainWindow::onEmulatorsEnded()
+{
+    const std::vector<FinishedRun> ended = m_emulators.collectEnded();
+    for (const FinishedRun& run : ended) {
+        if (runFailed(run.status))
+            showNonBlockingMessage(this, QString::fromStdString(describeFailedRun(run)));
+    }
+    if (ended.empty())
+        return;
+    // Back from the game: the same title chosen, the list ready for the next one.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    m_gameList->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)

@@ -2,18 +2,21 @@
 
 #include "command_line.h"
 #include "dialog_window.h"
+#include "emulator_runs.h"
 #include "launcher_context.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QSocketNotifier;
 
 namespace tarvenor::ui {
 
@@ -57,6 +60,9 @@ private:
     void applyTransfer();
     void onGameChosen();
     void onRunClicked();
+    /// Hears how the emulators it started ended: says why a failed one failed, and comes back
+    /// to the front with the game still chosen.
+    void onEmulatorsEnded();
     /// Shows on the run button's tip the command that a press would start now.
     void refreshRunTip();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +75,11 @@ private:
     QListWidget* m_gameList = nullptr;
     QPushButton* m_runButton = nullptr;
     bool m_toldSettingsNotSaved = false;
+    bool m_running = false; ///< inside a Run: a settings notice waits until the start is done
+    std::optional<WriteOutcome> m_unsavedDuringRun;
+
+    EmulatorRuns m_emulators;
+    QSocketNotifier* m_endNotifier = nullptr;
     QLabel* m_preview = nullptr;
     std::array<QRadioButton*, 6> m_resolution{};
     std::array<QCheckBox*, 6> m_checks{};

@@ -44,6 +44,34 @@ void showMessage(QWidget* parent, const QString& text)
     box.exec();
 }
 
+void showNonBlockingMessage(QWidget* parent, const QString& text)
+{
+    if (messageSink()) {
+        messageSink()(parent, text);
+        return;
+    }
+    static const QString kName = QStringLiteral("RunMessage");
+    constexpr int kMostShown = 3;
+    auto* box =
+        parent ? parent->findChild<QMessageBox*>(kName, Qt::FindDirectChildrenOnly) : nullptr;
+    if (box == nullptr) {
+        box = new QMessageBox(QMessageBox::NoIcon, kApplicationTitle, {}, QMessageBox::Ok, parent);
+        box->setObjectName(kName);
+        box->setTextFormat(Qt::PlainText);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    // Every text shown so far in this window, newest first.
+    QStringList texts = box->property("texts").toStringList();
+    texts.prepend(text);
+    while (texts.size() > kMostShown)
+        texts.removeLast();
+    box->setProperty("texts", texts);
+    box->setText(texts.join(QStringLiteral("\n\n\u2014\n\n")));
+    box->show();
+    box->raise();
+}
+
 QString settingsNotSavedNotice(const WriteOutcome& failure)
 {
     const char* why = nullptr;

@@ -24,6 +24,10 @@ void setProgramEnd(std::function<void(int code)> end);
 /// Tells the user something went wrong; the program goes on.
 void showMessage(QWidget* parent, const QString& text);
 
+/// Tells the user something went wrong without blocking parent: one message window over parent,
+/// which later texts join (the newest first, a few at most) while it is open.
+void showNonBlockingMessage(QWidget* parent, const QString& text);
+
 /// What the user is told when a settings save fails: the file, the reason, and what is true for
 /// that reason (where settings live, a full disk, a read-only medium, another launcher saving).
 QString settingsNotSavedNotice(const WriteOutcome& failure);

@@ -5,6 +5,7 @@
 #include "launcher_fixture.h"
 #include "look.h"
 #include "messages.h"
+#include "process_starter.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -332,6 +333,76 @@ TEST_F(MainWindow, ASettingsFileThatCannotBeSavedIsToldOnceAndTheGameStillRuns)
     EXPECT_TRUE(messages[0].contains("program folder"));
     EXPECT_EQ(recorder.commands.size(), 2u) << "the launch goes on";
     EXPECT_EQ(settingsText(), "[General]\r\nddraw=1\r\n");
+}
+
+// A real start of stand-in emulators: how each ends is heard without waiting, a failure is told
+// in a message that does not block, and the window comes back with the game still chosen.
+TEST_F(MainWindow, EveryRunEndsInARunningGameOrAReasonOnScreen)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        int row;                       ///< -1: no game chosen
+        std::vector<const char*> says; ///< empty: no message
+    };
+    const Case cases[] = {
+        {"exit 0", "echo fine\nexit 0\n", 0, {}},
+        {"exit 3 with a line on standard error",
+         "echo 'ssf2.03c NOT FOUND (tried in ssf2)' >&2\nexit 3\n",
+         0,
+         {"Super Street Fighter II (US 930911)", "(ssf2)", "exit status 3",
+          "ssf2.03c NOT FOUND (tried in ssf2)", "emulator.log"}},
+        {"killed by a signal", "kill -9 $$\n", 0, {"signal 9"}},
+        {"no game chosen",
+         "echo 'cps2mame-mame: No game chosen: pick a title in the list, then Run This Game' >&2\n"
+         "exit 2\n",
+         -1,
+         {"started without a game",
+          "No game chosen: pick a title in the list, then Run This Game"}},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "cps2mame.exe", "#!/bin/sh\n" + c.script);
+        ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+        DetachedProcessStarter starter(dir.path());
+        messages.clear();
+        start(&starter);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get())) << c.name;
+        if (c.row >= 0)
+            clickRow(c.row);
+        auto* run = control<QPushButton>(form.get(), "Command1");
+        run->setFocus();
+        click(form.get(), "Command1");
+        EXPECT_TRUE(messages.isEmpty()) << c.name << ": Run returns at once, before the end";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return file1()->hasFocus(); }, 5000))
+            << c.name << ": the window comes back to the list when the emulator ends";
+        EXPECT_EQ(file1()->currentRow(), c.row) << c.name;
+        if (c.says.empty()) {
+            EXPECT_TRUE(messages.isEmpty()) << c.name << ": " << messages.join("|").toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1) << c.name;
+        for (const char* part : c.says)
+            EXPECT_TRUE(messages[0].contains(QString::fromUtf8(part)))
+                << c.name << ": " << part << "\n"
+                << messages[0].toStdString();
+    }
+}
+
+TEST_F(MainWindow, TheUnsavedSettingsNoticeComesAfterTheStart)
+{
+    writeSettings("[General]\r\nddraw=1\r\n");
+    ::chmod((dir / "tarvenor.cfg").c_str(), 0444);
+    std::vector<std::size_t> startsAtNotice;
+    ui::setMessageSink([&](QWidget*, const QString& text) {
+        messages << text;
+        startsAtNotice.push_back(recorder.commands.size());
+    });
+    start();
+    click(form.get(), "Command1");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("could not be saved"));
+    EXPECT_EQ(startsAtNotice, std::vector<std::size_t>{1}) << "the game was started first";
 }
 
 TEST(SettingsNotice, SaysWhatIsTrueForTheReason)

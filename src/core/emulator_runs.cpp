@@ -1,0 +1,70 @@
+#include "emulator_runs.h"
+
+#include "catalogue.h"
+#include "child_reaper.h"
+#include "run_log.h"
+
+#include <unistd.h>
+
+namespace tarvenor {
+namespace {
+
+// Enough for every line that explains a failure; the whole log stays on disk.
+constexpr std::size_t kTailBytes = 64 * 1024;
+
+} // namespace
+
+EmulatorRuns::~EmulatorRuns()
+{
+    for (auto& [pid, run] : m_running) {
+        if (run.second >= 0)
+            ::close(run.second);
+    }
+}
+
+bool EmulatorRuns::add(const StartResult& started, const std::string& romname)
+{
+    if (started.pid <= 0 || childEndNotifier() < 0) {
+        if (started.logFd >= 0)
+            ::close(started.logFd);
+        return false;
+    }
+    FinishedRun run;
+    run.romset = romname.substr(0, romname.find(' '));
+    for (const GameEntry& entry : kCatalogue) {
+        if (!romname.empty() && entry.token == romname) {
+            run.title = std::string(entry.title);
+            break;
+        }
+    }
+    run.program = started.program.string();
+    run.throughWine = started.throughWine;
+    run.logPath = started.log.string();
+    m_running[started.pid] = {std::move(run), started.logFd};
+    return true;
+}
+
+int EmulatorRuns::notifier()
+{
+    return childEndNotifier();
+}
+
+std::vector<FinishedRun> EmulatorRuns::collectEnded()
+{
+    std::vector<FinishedRun> finished;
+    for (const ChildEnd& ended : takeEndedChildren()) {
+        const auto it = m_running.find(ended.pid);
+        if (it == m_running.end())
+            continue;
+        auto [run, logFd] = std::move(it->second);
+        m_running.erase(it);
+        run.status = ended.status;
+        run.output = readLogTail(logFd, kTailBytes);
+        if (logFd >= 0)
+            ::close(logFd);
+        finished.push_back(std::move(run));
+    }
+    return finished;
+}
+
+} // namespace tarvenor

@@ -1,0 +1,196 @@
+// How a started emulator ended, heard without waiting for it, and what the player is told.
+#include "emulator_runs.h"
+#include "run_report.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tarvenor;
+using tarvenor::test::readFile;
+using tarvenor::test::TempDir;
+using tarvenor::test::writeFile;
+
+namespace {
+
+int exited(int code)
+{
+    return code << 8; // as waitpid reports a normal exit
+}
+
+/// Waits for the watched emulators to end, as the window's event loop does.
+std::vector<FinishedRun> waitForEnds(EmulatorRuns& runs, std::size_t count)
+{
+    std::vector<FinishedRun> ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ended.size() < count && std::chrono::steady_clock::now() < deadline) {
+        pollfd watch{EmulatorRuns::notifier(), POLLIN, 0};
+        ::poll(&watch, 1, 100);
+        for (FinishedRun& run : runs.collectEnded())
+            ended.push_back(std::move(run));
+    }
+    return ended;
+}
+
+} // namespace
+
+TEST(RunReport, ExplainsAFailureWithTheLinesThatMatter)
+{
+    struct Case {
+        const char* name;
+        std::string output;
+        std::vector<std::string> lines;
+    };
+    const std::string noise = "Loading...\nAudio: 48000 Hz\n";
+    const Case cases[] = {
+        {"MAME's missing files, among its chatter",
+         "cps2mame-mame: note: dropped -ddraw: DirectDraw is Windows-only\n"
+         "cps2mame-mame: running: mame ssf2 -max\n"
+             + noise
+             + "ssf2.03c NOT FOUND (tried in ssf2)\nssf2.04a NOT FOUND (tried in ssf2)\n"
+               "Required files are missing, the machine cannot be run.\n",
+         {"ssf2.03c NOT FOUND (tried in ssf2)", "ssf2.04a NOT FOUND (tried in ssf2)",
+          "Required files are missing, the machine cannot be run."}},
+        {"an unknown system", noise + "Unknown system 'xyz'\n", {"Unknown system 'xyz'"}},
+        {"Wine without its 32-bit part",
+         "it looks like wine32 is missing, you should install it.\r\n",
+         {"it looks like wine32 is missing, you should install it."}},
+        {"the adapter's own word",
+         "cps2mame-mame: No game chosen: pick a title in the list, then Run This Game\n",
+         {"cps2mame-mame: No game chosen: pick a title in the list, then Run This Game"}},
+        {"nothing known: the last lines",
+         "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n\n",
+         {"3", "4", "5", "6", "7", "8", "9", "10"}},
+        {"terminal colours and control characters go",
+         "\x1b[31mfatal\x1b[0m: \x07"
+         "bad\tthing\n",
+         {"fatal: bad thing"}},
+        {"a very long line is cut", std::string(5000, 'x') + "\n", {std::string(200, 'x') + "..."}},
+        {"nothing at all", "", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(explainingLines(c.output), c.lines) << c.name;
+
+    std::string many;
+    for (int i = 0; i < 30; ++i)
+        many += "file" + std::to_string(i) + " NOT FOUND\n";
+    const std::vector<std::string> capped = explainingLines(many);
+    ASSERT_EQ(capped.size(), 13u);
+    EXPECT_EQ(capped.back(), "... and 18 more lines like these");
+}
+
+TEST(RunReport, TellsTheGameWhatEndedHowAndWhereTheLogIs)
+{
+    struct Case {
+        const char* name;
+        FinishedRun run;
+        std::vector<const char*> says;
+    };
+    const Case cases[] = {
+        {"an exit status",
+         {"Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false, exited(3),
+          "boom\n", "/p/emulator.log"},
+         {"\"Super Street Fighter II (US 930911)\" (ssf2)",
+          "/g/cps2mame.exe ended with exit status 3", "It said:\n    boom",
+          "All it wrote is in /p/emulator.log."}},
+        {"a signal",
+         {"T", "t", "/g/x", false, SIGKILL, "", ""},
+         {"/g/x was stopped by signal 9 (SIGKILL: Killed)", "It wrote nothing that says why."}},
+        {"through Wine",
+         {"T", "t", "/g/cps2mame.exe", true, exited(7), "", "/l"},
+         {"/g/cps2mame.exe (through Wine) ended with exit status 7"}},
+        {"no game",
+         {"", "", "/g/cps2mame.exe", false, exited(2), "", "/l"},
+         {"The emulator, started without a game, stopped with an error."}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = describeFailedRun(c.run);
+        for (const char* part : c.says)
+            EXPECT_NE(text.find(part), std::string::npos) << c.name << ": " << part << "\n" << text;
+    }
+    EXPECT_FALSE(runFailed(exited(0)));
+    EXPECT_FALSE(runFailed(-1)) << "an unknown end is no failure to report";
+    EXPECT_TRUE(runFailed(exited(1)));
+    EXPECT_TRUE(runFailed(SIGSEGV));
+}
+
+// Real processes: each stand-in ends its own way, and the runs hear it through the notifier.
+TEST(EmulatorRuns, HearsHowEachStartedEmulatorEndedAndWhatItWrote)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        bool failed;
+        std::string said; ///< part of the log's tail
+    };
+    const Case cases[] = {
+        {"exit 0", "echo all fine\nexit 0\n", false, "all fine"},
+        {"exit 3 with a line on standard error", "echo 'no such ROM' >&2\nexit 3\n", true,
+         "no such ROM"},
+        {"killed by a signal", "echo about to crash\nkill -9 $$\n", true, "about to crash"},
+        {"the adapter without a game",
+         "echo 'cps2mame-mame: No game chosen: pick a title in the list, then Run This Game' >&2\n"
+         "exit 2\n",
+         true, "No game chosen"},
+    };
+    for (const Case& c : cases) {
+        TempDir program;
+        writeFile(program / "cps2mame.exe", "#!/bin/sh\n" + c.script);
+        ::chmod((program / "cps2mame.exe").c_str(), 0755);
+        EmulatorRuns runs;
+        const StartResult started =
+            DetachedProcessStarter(program.path()).start({"cps2mame.exe", {"ssf2"}});
+        ASSERT_TRUE(started.started) << c.name << ": " << started.failure;
+        EXPECT_EQ(started.log, program / "emulator.log") << c.name;
+        ASSERT_TRUE(runs.add(started, "ssf2 ")) << c.name;
+        const std::vector<FinishedRun> ended = waitForEnds(runs, 1);
+        ASSERT_EQ(ended.size(), 1u) << c.name;
+        EXPECT_EQ(runFailed(ended[0].status), c.failed) << c.name;
+        EXPECT_NE(ended[0].output.find(c.said), std::string::npos) << c.name;
+        EXPECT_EQ(ended[0].title, "Super Street Fighter II (US 930911)") << c.name;
+        EXPECT_EQ(ended[0].romset, "ssf2") << c.name;
+        EXPECT_NE(readFile(program / "emulator.log").find(c.said), std::string::npos) << c.name;
+    }
+}
+
+TEST(EmulatorRuns, EachRunHasItsOwnLogAndAnUnwritableFolderUsesTheStateFolder)
+{
+    TempDir program;
+    TempDir state;
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\necho \"run $1\"\nsleep 0.3\nexit 1\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    EmulatorRuns runs;
+    DetachedProcessStarter starter(program.path());
+    const StartResult first = starter.start({"cps2mame.exe", {"one"}});
+    const StartResult second = starter.start({"cps2mame.exe", {"two"}});
+    ASSERT_TRUE(runs.add(first, "ssf2 "));
+    ASSERT_TRUE(runs.add(second, ""));
+    std::vector<FinishedRun> ended = waitForEnds(runs, 2);
+    ASSERT_EQ(ended.size(), 2u);
+    for (const FinishedRun& run : ended) {
+        // The second log replaced the first on disk; each run still reads its own output.
+        EXPECT_NE(run.output.find(run.romset == "ssf2" ? "run one" : "run two"), std::string::npos)
+            << run.output;
+    }
+    EXPECT_EQ(readFile(program / "emulator.log"), "run two\n");
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    ::chmod(program.path().c_str(), 0555);
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    const StartResult elsewhere = starter.start({"cps2mame.exe", {"three"}});
+    ::unsetenv("XDG_STATE_HOME");
+    ::chmod(program.path().c_str(), 0755);
+    EXPECT_EQ(elsewhere.log, state / "tarvenor" / "emulator.log");
+    ASSERT_TRUE(runs.add(elsewhere, ""));
+    ended = waitForEnds(runs, 1);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_NE(ended[0].output.find("run three"), std::string::npos);
+}
