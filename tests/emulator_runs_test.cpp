@@ -2,6 +2,7 @@
 #include "emulator_runs.h"
 #include "run_report.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 using namespace tarvenor;
+using tarvenor::test::asUnprivilegedUser;
 using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
 using tarvenor::test::writeFile;
@@ -181,16 +183,19 @@ TEST(EmulatorRuns, EachRunHasItsOwnLogAndAnUnwritableFolderUsesTheStateFolder)
     }
     EXPECT_EQ(readFile(program / "emulator.log"), "run two\n");
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
+    // A folder the player cannot write: the log goes to the user's state folder.
     ::chmod(program.path().c_str(), 0555);
-    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
-    const StartResult elsewhere = starter.start({"cps2mame.exe", {"three"}});
-    ::unsetenv("XDG_STATE_HOME");
+    ::chmod(state.path().c_str(), 0777);
+    const int answer = asUnprivilegedUser([&] {
+        ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+        EmulatorRuns ownRuns;
+        const StartResult elsewhere =
+            DetachedProcessStarter(program.path()).start({"cps2mame.exe", {"three"}});
+        if (elsewhere.log != state / "tarvenor" / "emulator.log" || !ownRuns.add(elsewhere, ""))
+            return 1;
+        const std::vector<FinishedRun> mine = waitForEnds(ownRuns, 1);
+        return mine.size() == 1 && mine[0].output.find("run three") != std::string::npos ? 0 : 2;
+    });
     ::chmod(program.path().c_str(), 0755);
-    EXPECT_EQ(elsewhere.log, state / "tarvenor" / "emulator.log");
-    ASSERT_TRUE(runs.add(elsewhere, ""));
-    ended = waitForEnds(runs, 1);
-    ASSERT_EQ(ended.size(), 1u);
-    EXPECT_NE(ended[0].output.find("run three"), std::string::npos);
+    EXPECT_EQ(answer, 0);
 }
