@@ -3,7 +3,7 @@
 # MinGW compiler when they are missing, builds, and runs the peer test.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TARVENOR_EXTRA_PACKAGES="wine wine64 gcc-mingw-w64-x86-64" "$root/scripts/setup.sh"
+TARVENOR_EXTRA_PACKAGES="wine wine64 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686" "$root/scripts/setup.sh"
 # A prefix of the build's own, so that a player's ~/.wine is never touched by the test.
 export WINEPREFIX="$root/build/wine-prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"

@@ -1,7 +1,7 @@
 // cps2mame-mame: takes the command line that the launcher gives cps2mame.exe, translates it for
 // Debian's MAME, tells the player on standard error what runs, and becomes mame.
 #include "mame_translation.h"
-#include "process_starter.h"
+#include "program_search.h"
 
 #include <cerrno>
 #include <cstdio>

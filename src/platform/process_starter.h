@@ -1,6 +1,7 @@
 #pragma once
 
 #include "program_kind.h"
+#include "program_search.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -87,22 +88,5 @@ bool wineRuns32BitPrograms(const std::filesystem::path& wine,
 
 /// What the player is told when a 32-bit Windows program has no 32-bit Wine to run it.
 std::string missingWine32Message(const std::filesystem::path& program);
-
-/// The places searched for a bare program name, in order: the program directory, then every
-/// absolute directory of the PATH value.
-std::vector<std::filesystem::path> programSearchPlaces(const std::filesystem::path& programDir,
-                                                       const char* pathValue);
-
-/// The absolute directories of the PATH value, in order; empty and relative entries, which would
-/// mean the current directory, are left out.
-std::vector<std::filesystem::path> pathSearchPlaces(const char* pathValue);
-
-/// The first program of names (in order of names, then of places) that can be started directly,
-/// or an empty path.
-std::filesystem::path findNativeProgram(std::initializer_list<const char*> names,
-                                        const std::vector<std::filesystem::path>& places);
-
-/// The first usable wine in the absolute directories of the PATH value, or an empty path.
-std::filesystem::path findWine(const char* pathValue);
 
 } // namespace tarvenor

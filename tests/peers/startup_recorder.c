@@ -1,5 +1,6 @@
 /* A stand-in Windows emulator: writes what it was started with to startup.txt in its current
-   folder, one item a line: the command line, the folder and the show state. */
+   folder, one item a line: the command line, the folder and the show state. It ends with exit
+   status 7, which must come back through Wine to the launcher. */
 #include <stdio.h>
 #include <windows.h>
 
@@ -18,5 +19,5 @@ int main(void)
             (info.dwFlags & STARTF_USESHOWWINDOW) ? info.wShowWindow : -1);
     fclose(out);
     MoveFileA("startup.tmp", "startup.txt");
-    return 0;
+    return 7;
 }

@@ -1,4 +1,5 @@
 // Runs a real Windows program through a real Wine, as a player's cps2mame.exe would run.
+#include "emulator_runs.h"
 #include "process_starter.h"
 #include "temp_dir.h"
 
@@ -6,7 +7,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 using namespace tarvenor;
@@ -16,10 +19,24 @@ using tarvenor::test::TempDir;
 namespace {
 
 constexpr const char* kCompiler = "x86_64-w64-mingw32-gcc";
+constexpr const char* kCompiler32 = "i686-w64-mingw32-gcc";
 
 bool onPath(const std::string& name)
 {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool wine32Installed()
+{
+    return std::system("dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok "
+                       "installed'")
+           == 0;
+}
+
+std::string compileStandIn(const char* compiler, const std::filesystem::path& exe)
+{
+    return std::string(compiler) + " -O2 -o '" + exe.string() + "' '" + TARVENOR_PEERS_DIR
+           + "/startup_recorder.c'";
 }
 
 } // namespace
@@ -37,8 +54,7 @@ TEST(RealWine, WindowsProgramStartsMaximizedInItsOwnFolderWithTheSameWords)
     TempDir program;
     TempDir elsewhere;
     const std::filesystem::path exe = program / "cps2mame.exe";
-    const std::string compile = std::string(kCompiler) + " -O2 -o '" + exe.string() + "' '"
-                                + TARVENOR_PEERS_DIR + "/startup_recorder.c'";
+    const std::string compile = compileStandIn(kCompiler, exe);
     ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
     ::chmod(exe.c_str(), 0644); // as unpacked from a Windows archive: no run bit
 
@@ -48,6 +64,8 @@ TEST(RealWine, WindowsProgramStartsMaximizedInItsOwnFolderWithTheSameWords)
         DetachedProcessStarter(program.path()).start({"cps2mame.exe", {"ssf2", "-nohws", "-max"}});
     std::filesystem::current_path(oldCwd);
     ASSERT_TRUE(result.started) << result.failure;
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(result, "ssf2 "));
 
     // A new Wine prefix takes a while to set itself up before the program runs.
     const std::filesystem::path record = program / "startup.txt";
@@ -71,4 +89,37 @@ TEST(RealWine, WindowsProgramStartsMaximizedInItsOwnFolderWithTheSameWords)
         c = c == '/' ? '\\' : c;
     EXPECT_EQ(lines[1], expectedFolder);
     EXPECT_EQ(lines[2], "3") << "SW_SHOWMAXIMIZED is 3";
+
+    // wine start /wait ends with the program's own exit status.
+    std::vector<FinishedRun> ended;
+    for (int waited = 0; waited < 600 && ended.empty(); ++waited) {
+        pollfd watch{EmulatorRuns::notifier(), POLLIN, 0};
+        ::poll(&watch, 1, 100);
+        ended = runs.collectEnded();
+    }
+    ASSERT_EQ(ended.size(), 1u) << "Wine never ended";
+    EXPECT_TRUE(WIFEXITED(ended[0].status) && WEXITSTATUS(ended[0].status) == 7)
+        << "status " << ended[0].status << "\n"
+        << ended[0].output;
+}
+
+// A 32-bit Windows program, as players' cps2mame.exe is: it runs when Wine has its 32-bit part,
+// and is refused, with the commands that install it, when it has not.
+TEST(RealWine, A32BitProgramRunsOnlyWithWine32AndOtherwiseSaysHowToGetIt)
+{
+    if (findWine(::getenv("PATH")).empty() || !onPath(kCompiler32))
+        GTEST_SKIP() << "needs wine and " << kCompiler32 << "; scripts/check-wine.sh installs them";
+    TempDir program;
+    const std::filesystem::path exe = program / "cps2mame.exe";
+    const std::string compile = compileStandIn(kCompiler32, exe);
+    ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+    const StartResult result = DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+    if (wine32Installed()) {
+        EXPECT_TRUE(result.started) << result.failure;
+        return;
+    }
+    EXPECT_FALSE(result.started);
+    for (const char* part :
+         {"32-bit Windows program", "dpkg --add-architecture i386", "apt install wine32:i386"})
+        EXPECT_NE(result.failure.find(part), std::string::npos) << result.failure;
 }
