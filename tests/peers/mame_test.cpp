@@ -1,6 +1,8 @@
 // The adapter against Debian's real MAME: every catalogue romset and a set of launch option
 // combinations must reach "required files are missing" (exit code 2) without ROMs, never
-// "unknown option" (6) or "no such system" (5).
+// "unknown option" (6) or "no such system" (5); with ROM sets of empty files made from MAME's
+// own list, the machine runs and MAME ends well. MAME runs headless through a mame.ini of the
+// test's own, since the adapter passes on only the launcher's words.
 #include "catalogue.h"
 #include "command_line.h"
 #include "temp_dir.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
 #include <set>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -28,13 +31,25 @@ bool mameInstalled()
     return std::system("command -v mame >/dev/null 2>&1") == 0;
 }
 
-/// Runs the adapter with the launcher's words and MAME's headless words in folder; its exit code.
-int runAdapter(const std::vector<std::string>& launcherWords, const std::filesystem::path& folder)
+/// Runs the adapter with the launcher's words in folder, with a home whose mame.ini makes MAME
+/// headless and short-lived; its exit code, and what it wrote into *output.
+int runAdapter(const std::vector<std::string>& launcherWords, const std::filesystem::path& folder,
+               std::string* output = nullptr)
 {
+    const std::filesystem::path home = folder / "home";
+    std::filesystem::create_directories(home / ".mame");
+    std::ofstream(home / ".mame" / "mame.ini") << "video none\nsound none\nseconds_to_run 2\n";
+    std::vector<std::string> environment{"HOME=" + home.string()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with("HOME="))
+            environment.emplace_back(*entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     std::vector<std::string> words{"cps2mame-mame"};
     words.insert(words.end(), launcherWords.begin(), launcherWords.end());
-    for (const char* word : {"-video", "none", "-sound", "none", "-seconds_to_run", "1"})
-        words.emplace_back(word);
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -42,15 +57,20 @@ int runAdapter(const std::vector<std::string>& launcherWords, const std::filesys
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string log = (folder / "output.txt").string();
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
-    const int err = ::posix_spawn(&pid, TARVENOR_ADAPTER, &actions, nullptr, argv.data(), environ);
+    const int err =
+        ::posix_spawn(&pid, TARVENOR_ADAPTER, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0)
         return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (output)
+        *output = tarvenor::test::readFile(log);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -113,4 +133,37 @@ TEST(RealMame, LaunchOptionCombinationsAreAllAccepted)
         EXPECT_EQ(runAdapter(commandFromLine(plan.cmdline).arguments, folder.path()), 2)
             << c.name << ": " << plan.cmdline;
     }
+}
+
+TEST(RealMame, GeneratedSetsRunAndAMissingFileIsNamed)
+{
+    if (!mameInstalled())
+        GTEST_SKIP() << "mame is not installed (Debian package mame); scripts/check-mame.sh "
+                        "installs it";
+    TempDir folder;
+    // ssf2 as it is, and mvc under its MAME name mvscu; the QSound device set comes along.
+    const std::string make = std::string(TARVENOR_MAKE_ROM_SETS) + " '" + (folder / "roms").string()
+                             + "' ssf2 mvscu >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    ASSERT_TRUE(std::filesystem::exists(folder / "roms" / "qsound_hle" / "dl-1425.bin"));
+    const std::vector<std::string> options{"-noscanlines", "-nowindow", "-nohws", "-max"};
+    for (const char* game : {"ssf2", "mvc"}) {
+        std::vector<std::string> words{game};
+        words.insert(words.end(), options.begin(), options.end());
+        std::string output;
+        EXPECT_EQ(runAdapter(words, folder.path(), &output), 0) << game << "\n" << output;
+        EXPECT_NE(output.find("-skip_gameinfo"), std::string::npos) << output;
+    }
+    std::filesystem::remove(folder / "roms" / "ssf2" / "ssfe.04");
+    std::string output;
+    std::vector<std::string> words{"ssf2"};
+    words.insert(words.end(), options.begin(), options.end());
+    EXPECT_EQ(runAdapter(words, folder.path(), &output), 2);
+    EXPECT_NE(output.find("ssfe.04 NOT FOUND"), std::string::npos) << output;
+    EXPECT_NE(output.find("Required files are missing"), std::string::npos) << output;
+
+    EXPECT_EQ(runAdapter(options, folder.path(), &output), 2);
+    EXPECT_NE(output.find("No game chosen: pick a title in the list, then Run This Game"),
+              std::string::npos)
+        << output;
 }
