@@ -6,3 +6,5 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TARVENOR_EXTRA_PACKAGES="mame" "$root/scripts/setup.sh"
 cd "$root/build"
 ctest --output-on-failure -L peer -R RealMame
+# The real launcher under Xvfb, through the adapter, as a player runs it.
+"$root/scripts/drive-mame-launcher.sh"

@@ -390,17 +390,18 @@ void MainWindow::onRunClicked()
 void MainWindow::onEmulatorsEnded()
 {
     const std::vector<FinishedRun> ended = m_emulators.collectEnded();
-    for (const FinishedRun& run : ended) {
-        if (runFailed(run.status))
-            showNonBlockingMessage(this, QString::fromStdString(describeFailedRun(run)));
-    }
     if (ended.empty())
         return;
-    // Back from the game: the same title chosen, the list ready for the next one.
+    // Back from the game: the same title chosen, the list ready for the next one. First, so that
+    // a message about the run stands above the window.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
     m_gameList->setFocus(Qt::OtherFocusReason);
+    for (const FinishedRun& run : ended) {
+        if (runFailed(run.status))
+            showNonBlockingMessage(this, QString::fromStdString(describeFailedRun(run)));
+    }
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)

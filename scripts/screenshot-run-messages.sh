@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Screenshots of what a player is told when a Run goes wrong, with stand-in emulators: a program
+# that fails with a line on standard error, one killed by a signal, a 32-bit Windows program
+# without Wine's 32-bit part (when Wine and i686-w64-mingw32-gcc are installed), and settings
+# that cannot be saved. scripts/drive-mame-launcher.sh takes those of the real MAME.
+# Usage: scripts/screenshot-run-messages.sh OUTPUT_DIR
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="$(realpath -m "${1:?output directory}")"
+mkdir -p "$out"
+TARVENOR_EXTRA_PACKAGES="xvfb xdotool imagemagick xauth" "$root/scripts/setup.sh" >/dev/null
+
+work="$(mktemp -d)"
+trap 'for pid in ${launcher:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+source "$root/scripts/lib/display.sh"
+start_xvfb "$work"
+
+# shot NAME SETUP: a fresh program folder, SETUP run in it, the first title chosen, Run pressed,
+# and the screen taken once the message shows.
+shot() {
+    local name="$1" setup="$2" program="$work/$1"
+    mkdir -p "$program"
+    cp -r "$root/build/bin/." "$program/"
+    (cd "$program" && eval "$setup")
+    "$program/tarvenor" 2>/dev/null &
+    launcher=$!
+    window="$(wait_for_launcher)" || { echo "the main window did not appear" >&2; exit 1; }
+    sleep 0.5
+    xdotool mousemove --window "$window" 100 79 click 1
+    sleep 0.3
+    xdotool mousemove --window "$window" 120 388 click 1
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name '^Tarvenor$' >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    sleep 0.5
+    import -window root "$out/$name.png"
+    echo "$out/$name.png"
+    kill "$launcher"
+    wait "$launcher" 2>/dev/null || true
+}
+
+standin() { printf '#!/bin/sh\n%s\n' "$1" >cps2mame.exe && chmod +x cps2mame.exe; }
+shot run-failure-exit-status "standin \"echo 'cps2mame: cannot open the sound device' >&2; exit 3\""
+shot run-failure-signal "standin 'kill -SEGV \$\$'"
+shot run-settings-not-saved "standin 'sleep 1'; chmod 0444 tarvenor.cfg"
+if command -v wine >/dev/null && command -v i686-w64-mingw32-gcc >/dev/null; then
+    shot run-failure-wine32 "i686-w64-mingw32-gcc -o cps2mame.exe '$root/tests/peers/startup_recorder.c'"
+fi
