@@ -41,9 +41,9 @@ double pressToMainMs(QPushButton* button, const std::filesystem::path& stamp)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     long long started = 0;
     std::ifstream(stamp) >> started;
-    // Let the emulator end and be reaped before the next round.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    QCoreApplication::processEvents();
+    // Let the emulator end, and the window hear of it and come back to the front, before the
+    // next round: a player's next press comes long after that.
+    QTest::qWait(30);
     return static_cast<double>(started - pressed) / 1e6;
 }
 
