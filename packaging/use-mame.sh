@@ -4,17 +4,24 @@
 # "use-mame.sh --undo" removes that link again, and only a link that this script made.
 set -eu
 
-folder=$(cd "$(dirname "$0")" && pwd -P)
+# The folder of this script, every character kept: command substitution would drop a trailing
+# line break, so a mark stands after the path and is taken off again.
+case "$0" in
+*/*) here=${0%/*} ;;
+*) here=. ;;
+esac
+folder=$(cd -P -- "$here" && pwd -P && printf x)
+folder=${folder%?x}
 link="$folder/cps2mame.exe"
 
 ours() {
-    [ -L "$link" ] && [ "$(readlink "$link")" = "cps2mame-mame" ]
+    [ -L "$link" ] && [ "$(readlink -- "$link")" = "cps2mame-mame" ]
 }
 
 case "${1:-}" in
 --undo)
     if ours; then
-        rm -f "$link"
+        rm -f -- "$link"
         echo "Removed the link $link; Tarvenor no longer runs MAME."
     elif [ -e "$link" ] || [ -L "$link" ]; then
         echo "$link is not the link this script makes; it stays as it is." >&2
@@ -37,13 +44,13 @@ elif [ -e "$link" ] || [ -L "$link" ]; then
     echo "$link already exists. Move it away first if MAME should run instead." >&2
     exit 1
 else
-    ln -s cps2mame-mame "$link"
+    ln -s -- cps2mame-mame "$link"
     echo "cps2mame.exe now runs MAME through cps2mame-mame."
 fi
 
 # MAME looks for the sets in roms/ beside the emulator first; a missing folder only confuses.
 if [ ! -d "$folder/roms" ]; then
-    mkdir "$folder/roms"
+    mkdir -- "$folder/roms"
 fi
 
 if command -v mame >/dev/null 2>&1 || [ -x /usr/games/mame ]; then

@@ -77,16 +77,16 @@ pkill -f "$top/tarvenor" 2>/dev/null || true
 sleep 0.3
 opened "$top/snaps/404.gif" "$work/display.log" || fail "the preview folder was not found"
 
-# The menu entry: written for this folder, valid, and removed again.
+# The menu entry: written for this folder, valid, started by gio, and removed again, and the
+# switch to MAME, for every kind of folder name, with this archive's own scripts.
 home="$work/home"
 mkdir -p "$home"
 HOME="$home" XDG_DATA_HOME="" "$top/install-menu-entry.sh" >/dev/null
 entry="$home/.local/share/applications/org.example.tarvenor.desktop"
 desktop-file-validate "$entry"
-grep -qxF "TryExec=$top/tarvenor" "$entry" || fail "the entry does not point at the folder"
-[[ -f "$home/.local/share/icons/hicolor/48x48/apps/org.example.tarvenor.png" ]] || fail "no icon"
 HOME="$home" XDG_DATA_HOME="" "$top/install-menu-entry.sh" --remove >/dev/null
-[[ ! -e "$entry" && ! -e "$home/.local/share/icons/hicolor/48x48/apps/org.example.tarvenor.png" ]] ||
-    fail "--remove left the entry or its icons"
+[[ -z "$(ls -A "$home")" ]] || fail "--remove left something in the home folder"
+TARVENOR_PACKAGE_DIR="$top" "$root/build/tests/packaging_tests" --gtest_brief=1 \
+    --gtest_filter='MenuEntry.*' || fail "the menu entry table failed on the unpacked archive"
 
 echo "release archive checked: $(basename "$archive"), $(du -k "$archive" | cut -f1) KB"

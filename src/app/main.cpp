@@ -4,13 +4,49 @@
 #include <QApplication>
 #include <QFile>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+QtMessageHandler g_defaultHandler = nullptr;
+
+/// While Qt looks for a display: a platform that cannot start is told in one line, and the
+/// launcher ends with status 1 instead of Qt's abort and its core dump.
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        // Qt's own lines about the failed plug-in would only bury the one that matters.
+        const bool platformLine =
+            context.category != nullptr && std::string_view(context.category).starts_with("qt.qpa");
+        if (!platformLine && g_defaultHandler != nullptr)
+            g_defaultHandler(type, context, text);
+        return;
+    }
+    const bool noDisplay =
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    std::fprintf(stderr,
+                 "tarvenor: needs a graphical display, and %s; start it from a desktop session.\n",
+                 noDisplay ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
+                           : "none of the displays named in DISPLAY or WAYLAND_DISPLAY could be "
+                             "opened");
+    std::fflush(stderr);
+    ::_exit(EXIT_FAILURE);
+}
+
+} // namespace
+
 int main(int, char* argv[])
 {
     // The launcher has no command-line options, and Qt's own (-reverse, -stylesheet...) must not
     // change what it shows either: Qt sees the program name alone.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
+    g_defaultHandler = qInstallMessageHandler(startupMessages);
     QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(g_defaultHandler);
     tarvenor::ui::applyDesignDefaults();
     QApplication::setApplicationName(QStringLiteral("tarvenor"));
     QApplication::setApplicationVersion(QStringLiteral("0.10.0080"));

@@ -297,6 +297,46 @@ TEST_F(NativeBehaviour, TheAboutDescriptionFitsOnOneLine)
               description->width());
 }
 
+TEST(WithoutADisplay, TheLauncherSaysSoInOneLineAndEndsWithoutACoreDump)
+{
+    struct Case {
+        const char* name;
+        const char* display; ///< nullptr: not set
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no display at all, as over SSH", nullptr, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"a display that is not there", ":97", "could be opened"},
+    };
+    for (const Case& c : cases) {
+        TempDir program;
+        std::filesystem::copy_file(TARVENOR_LAUNCHER, program / "tarvenor");
+        const std::string launcher = (program / "tarvenor").string();
+        const std::string errors = (program / "errors.txt").string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::unsetenv("QT_QPA_PLATFORM");
+            ::unsetenv("WAYLAND_DISPLAY");
+            if (c.display)
+                ::setenv("DISPLAY", c.display, 1);
+            else
+                ::unsetenv("DISPLAY");
+            if (std::freopen(errors.c_str(), "w", stderr) == nullptr)
+                _exit(99);
+            ::execl(launcher.c_str(), launcher.c_str(), static_cast<char*>(nullptr));
+            _exit(98);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << c.name << ": no abort, no core dump";
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
+        const std::string said = readFile(errors);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+        EXPECT_NE(said.find("needs a graphical display"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
+
 TEST(CommandLineOptions, QtOptionsOnTheCommandLineAreNotHonoured)
 {
     // Honoured, "-platform" would make Qt give up at once for want of that plug-in.

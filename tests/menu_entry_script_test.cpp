@@ -1,0 +1,178 @@
+// The menu entry and the MAME switch, for every folder name a player's unpacked folder can have:
+// the entry passes desktop-file-validate and gio launch starts the launcher in that folder,
+// use-mame.sh links inside it, and --remove leaves the home folder as it was.
+// With TARVENOR_PACKAGE_DIR set, the scripts and desktop files come from that unpacked release.
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <set>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using tarvenor::test::readFile;
+using tarvenor::test::TempDir;
+using tarvenor::test::writeFile;
+
+namespace {
+
+/// Runs argv with HOME set to home (and no XDG_DATA_HOME); its exit code, output in *output.
+int run(std::vector<std::string> argv, const std::filesystem::path& home, std::string* output)
+{
+    std::vector<std::string> environment{"HOME=" + home.string()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view e(*entry);
+        if (!e.starts_with("HOME=") && !e.starts_with("XDG_DATA_HOME="))
+            environment.emplace_back(e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    const std::string log = (home.parent_path() / "output.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int err = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (output)
+        *output = readFile(log);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// Everything below dir, as paths relative to it.
+std::set<std::string> treeOf(const std::filesystem::path& dir)
+{
+    std::set<std::string> tree;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        tree.insert(std::filesystem::relative(it->path(), dir).string());
+    return tree;
+}
+
+/// Lays out an unpacked program folder: the scripts, the desktop files and a stand-in launcher
+/// that writes the path it was started as into ran.
+void layOut(const std::filesystem::path& folder, const std::filesystem::path& ran)
+{
+    const char* package = std::getenv("TARVENOR_PACKAGE_DIR");
+    const std::filesystem::path from = package ? package : TARVENOR_SOURCE_DIR "/packaging";
+    std::filesystem::create_directories(folder / "desktop");
+    for (const char* script : {"install-menu-entry.sh", "use-mame.sh"})
+        std::filesystem::copy_file(from / script, folder / script);
+    const std::filesystem::path desktop = package ? from / "desktop" : from;
+    std::filesystem::copy_file(desktop / "org.example.tarvenor.desktop",
+                               folder / "desktop" / "org.example.tarvenor.desktop");
+    std::filesystem::copy(package ? from / "desktop" / "icons"
+                                  : std::filesystem::path(TARVENOR_SOURCE_DIR "/assets/icons"),
+                          folder / "desktop" / "icons", std::filesystem::copy_options::recursive);
+    writeFile(folder / "tarvenor", "#!/bin/sh\nprintf '%s' \"$0\" > '" + ran.string() + "'\n");
+    writeFile(folder / "cps2mame-mame", "adapter");
+    ::chmod((folder / "tarvenor").c_str(), 0755);
+}
+
+} // namespace
+
+TEST(MenuEntry, EveryFolderNameGivesAWorkingEntryAndACleanRemoval)
+{
+    struct Case {
+        const char* name;
+        std::string folder;
+    };
+    std::string longPath;
+    for (int i = 0; i < 14; ++i)
+        longPath += (i ? "/" : "") + std::string(200, static_cast<char>('a' + i));
+    const Case cases[] = {
+        {"blanks, $, backticks, quotes and \\", "my games $HOME `id` \"q\" 'a' \\n \\"},
+        {"a percent sign", "100% arcade %f %%"},
+        {"a tab", "tab\there"},
+        {"a trailing line break", "tail\n"},
+        {"a line break inside", "two\nlines"},
+        {"a byte that is not UTF-8", "caf\xe9 \xff"},
+        {"a very long path", longPath},
+    };
+    for (const Case& c : cases) {
+        TempDir root;
+        const std::filesystem::path home = root / "home";
+        const std::filesystem::path folder = root / c.folder;
+        const std::filesystem::path ran = root / "ran";
+        std::filesystem::create_directories(home);
+        layOut(folder, ran);
+        const std::set<std::string> rootBefore = treeOf(root.path());
+        std::string output;
+
+        ASSERT_EQ(run({"sh", (folder / "install-menu-entry.sh").string()}, home, &output), 0)
+            << c.name << ": " << output;
+        const std::filesystem::path entry =
+            home / ".local/share/applications/org.example.tarvenor.desktop";
+        ASSERT_TRUE(std::filesystem::exists(entry)) << c.name;
+        EXPECT_EQ(run({"desktop-file-validate", entry.string()}, home, &output), 0)
+            << c.name << ": " << output;
+        EXPECT_EQ(run({"gio", "launch", entry.string()}, home, &output), 0)
+            << c.name << ": " << output;
+        for (int tries = 0; tries < 200 && !std::filesystem::exists(ran); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(readFile(ran), (folder / "tarvenor").string())
+            << c.name << ": the menu entry starts the launcher in its own folder";
+
+        EXPECT_EQ(run({"sh", (folder / "use-mame.sh").string()}, home, &output), 0)
+            << c.name << ": " << output;
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / "cps2mame.exe")) << c.name;
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "roms")) << c.name;
+
+        EXPECT_EQ(
+            run({"sh", (folder / "install-menu-entry.sh").string(), "--remove"}, home, &output), 0)
+            << c.name << ": " << output;
+        std::set<std::string> left = treeOf(home);
+        std::erase_if(left, [](const std::string& p) { return p.starts_with(".cache"); });
+        EXPECT_EQ(left, std::set<std::string>{}) << c.name << ": --remove leaves nothing";
+        // Nothing was made beside the folder: no sibling with a shortened name.
+        std::set<std::string> rootAfter = treeOf(root.path());
+        std::erase_if(rootAfter, [&](const std::string& p) {
+            return rootBefore.count(p) || p == "ran" || p == "output.txt" || p.starts_with("home")
+                   || (folder / "cps2mame.exe").string().ends_with(p)
+                   || (folder / "roms").string().ends_with(p);
+        });
+        EXPECT_EQ(rootAfter, std::set<std::string>{}) << c.name;
+    }
+}
+
+TEST(MenuEntry, RemoveKeepsWhatWasThereBefore)
+{
+    TempDir root;
+    const std::filesystem::path home = root / "home";
+    const std::filesystem::path folder = root / "Tarvenor";
+    layOut(folder, root / "ran");
+    // A desktop in use: its own applications, icons and caches are there already.
+    writeFile(home / ".local/share/applications/other.desktop", "[Desktop Entry]\n");
+    writeFile(home / ".local/share/applications/mimeinfo.cache", "[MIME Cache]\n");
+    writeFile(home / ".local/share/icons/hicolor/48x48/apps/other.png", "png");
+    const std::set<std::string> before = treeOf(home);
+    std::string output;
+    ASSERT_EQ(run({"sh", (folder / "install-menu-entry.sh").string()}, home, &output), 0) << output;
+    ASSERT_EQ(run({"sh", (folder / "install-menu-entry.sh").string()}, home, &output), 0)
+        << "a second install: " << output;
+    ASSERT_EQ(run({"sh", (folder / "install-menu-entry.sh").string(), "--remove"}, home, &output),
+              0)
+        << output;
+    EXPECT_EQ(treeOf(home), before);
+    EXPECT_EQ(readFile(home / ".local/share/applications/mimeinfo.cache"), "[MIME Cache]\n");
+}
