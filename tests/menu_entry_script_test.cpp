@@ -2,60 +2,30 @@
 // the entry passes desktop-file-validate and gio launch starts the launcher in that folder,
 // use-mame.sh links inside it, and --remove leaves the home folder as it was.
 // With TARVENOR_PACKAGE_DIR set, the scripts and desktop files come from that unpacked release.
+#include "run_program.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <set>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 using tarvenor::test::readFile;
+using tarvenor::test::runProgram;
 using tarvenor::test::TempDir;
 using tarvenor::test::writeFile;
 
 namespace {
 
 /// Runs argv with HOME set to home (and no XDG_DATA_HOME); its exit code, output in *output.
-int run(std::vector<std::string> argv, const std::filesystem::path& home, std::string* output)
+int run(const std::vector<std::string>& argv, const std::filesystem::path& home,
+        std::string* output)
 {
-    std::vector<std::string> environment{"HOME=" + home.string()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view e(*entry);
-        if (!e.starts_with("HOME=") && !e.starts_with("XDG_DATA_HOME="))
-            environment.emplace_back(e);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    const std::string log = (home.parent_path() / "output.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int err = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (output)
-        *output = readFile(log);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runProgram(argv, {"HOME=" + home.string()}, {"XDG_DATA_HOME"}, {}, output);
 }
 
 /// Everything below dir, as paths relative to it.

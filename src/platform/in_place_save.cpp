@@ -1,5 +1,6 @@
 #include "in_place_save.h"
 
+#include "read_at.h"
 #include "save_steps.h"
 #include "save_temporaries.h"
 #include "state_folder.h"
@@ -150,16 +151,7 @@ JournalKind readJournal(const std::filesystem::path& journal, const struct stat&
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
         && static_cast<std::size_t>(st.st_size) <= kMaxJournalBytes) {
         bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t filled = 0;
-        while (filled < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            filled += static_cast<std::size_t>(n);
-        }
-        bytes.resize(filled);
+        bytes.resize(readAt(fd, 0, bytes.data(), bytes.size()));
     }
     ::close(fd);
     if (!bytes.starts_with(kJournalMarker))

@@ -1,5 +1,7 @@
 #include "program_kind.h"
 
+#include "read_at.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,17 +19,7 @@ bool hasRunBit(const struct stat& st, const std::filesystem::path& file)
 
 bool readAt(int fd, off_t offset, unsigned char* into, std::size_t size)
 {
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t n =
-            ::pread(fd, into + filled, size - filled, offset + static_cast<off_t>(filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        filled += static_cast<std::size_t>(n);
-    }
-    return true;
+    return tarvenor::readAt(fd, offset, into, size) == size;
 }
 
 /// The machine of a PE file, or None when fd holds no "MZ" header pointing at a PE signature.

@@ -1,5 +1,6 @@
 #include "run_log.h"
 
+#include "read_at.h"
 #include "state_folder.h"
 
 #include <cerrno>
@@ -57,17 +58,7 @@ std::string readLogTail(int fd, std::size_t maxBytes)
     const auto size = static_cast<std::size_t>(st.st_size);
     const std::size_t from = size > maxBytes ? size - maxBytes : 0;
     std::string tail(size - from, '\0');
-    std::size_t filled = 0;
-    while (filled < tail.size()) {
-        const ssize_t n = ::pread(fd, tail.data() + filled, tail.size() - filled,
-                                  static_cast<off_t>(from + filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        filled += static_cast<std::size_t>(n);
-    }
-    tail.resize(filled);
+    tail.resize(readAt(fd, static_cast<off_t>(from), tail.data(), tail.size()));
     return tail;
 }
 

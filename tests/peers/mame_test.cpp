@@ -5,19 +5,17 @@
 // test's own, since the adapter passes on only the launcher's words.
 #include "catalogue.h"
 #include "command_line.h"
+#include "run_program.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <fstream>
 #include <set>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 using namespace tarvenor;
 using tarvenor::test::TempDir;
@@ -39,39 +37,9 @@ int runAdapter(const std::vector<std::string>& launcherWords, const std::filesys
     const std::filesystem::path home = folder / "home";
     std::filesystem::create_directories(home / ".mame");
     std::ofstream(home / ".mame" / "mame.ini") << "video none\nsound none\nseconds_to_run 2\n";
-    std::vector<std::string> environment{"HOME=" + home.string()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!std::string_view(*entry).starts_with("HOME="))
-            environment.emplace_back(*entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> words{"cps2mame-mame"};
+    std::vector<std::string> words{TARVENOR_ADAPTER};
     words.insert(words.end(), launcherWords.begin(), launcherWords.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    const std::string log = (folder / "output.txt").string();
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int err =
-        ::posix_spawn(&pid, TARVENOR_ADAPTER, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (output)
-        *output = tarvenor::test::readFile(log);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return tarvenor::test::runProgram(words, {"HOME=" + home.string()}, {}, folder, output);
 }
 
 } // namespace
