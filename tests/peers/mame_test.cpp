@@ -16,7 +16,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 using namespace tarvenor;
 using tarvenor::test::TempDir;
 
