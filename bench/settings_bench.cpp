@@ -51,6 +51,18 @@ void BM_WriteChanged(benchmark::State& state, std::size_t bytes, bool blankLines
         benchmark::DoNotOptimize(writeProfileString(file, "Video", "hws", (++i % 2) ? "1" : "0"));
 }
 
+// A hard link makes every changed save go in place, through the journal.
+void BM_WriteChangedInPlace(benchmark::State& state, std::size_t bytes, bool blankLines)
+{
+    const auto file = benchFile("linked.cfg", bytes, blankLines);
+    const auto twin = file.parent_path() / "linked-twin.cfg";
+    std::filesystem::remove(twin);
+    std::filesystem::create_hard_link(file, twin);
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writeProfileString(file, "Video", "hws", (++i % 2) ? "1" : "0"));
+}
+
 void BM_WriteUnchanged(benchmark::State& state, std::size_t bytes, bool blankLines)
 {
     const auto file = benchFile("same.cfg", bytes, blankLines);
@@ -68,6 +80,8 @@ BENCHMARK_CAPTURE(BM_ReadSaved, 1KB, kKB, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WriteUnchanged, 1KB, kKB, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WriteChanged, 1KB, kKB, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WriteChanged, 1MB, kMB, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteChangedInPlace, 1KB, kKB, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WriteChangedInPlace, 1MB, kMB, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WriteChanged, 64MB_short_lines, 64 * kMB - kKB, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WriteChanged, 8MB_blank_lines, 8 * kMB, true)->Unit(benchmark::kMillisecond);

@@ -48,8 +48,14 @@ struct FileBytes {
     struct stat st {}; ///< of the file read
 };
 
-/// The whole file; with noFollow, a symlink in file's place fails with ELOOP.
-FileBytes readWholeFile(const std::filesystem::path& file, bool noFollow = false)
+// The unlocked look of a save is worth it only where reading the file is cheap: a large file
+// would be read twice when it changes.
+constexpr off_t kQuickLookBytes = 256 * 1024;
+
+/// The whole file; with noFollow, a symlink in file's place fails with ELOOP. A file larger than
+/// maxBytes fails.
+FileBytes readWholeFile(const std::filesystem::path& file, bool noFollow = false,
+                        off_t maxBytes = kMaxProfileBytes)
 {
     FileBytes result;
     // O_NONBLOCK keeps a FIFO put in the file's place from hanging the launcher.
@@ -76,7 +82,7 @@ FileBytes readWholeFile(const std::filesystem::path& file, bool noFollow = false
         result.failure = "not a regular file";
         return result;
     }
-    if (st.st_size > kMaxProfileBytes) {
+    if (st.st_size > maxBytes) {
         result.state = FileState::Failed;
         result.failure = "file is too large";
         return result;
@@ -192,7 +198,7 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
     // A write that changes nothing needs no lock: with no save pending, what was read is a
     // whole file, and a value already stored there is as good as stored after whoever wrote it.
     // It touches nothing, so a read-only medium is no failure. A link takes the long way.
-    const FileBytes current = readWholeFile(file, true);
+    const FileBytes current = readWholeFile(file, true, kQuickLookBytes);
     if (current.state == FileState::Read && !journalBesidePending(file)
         && !journalInStateFolderPending(current.st)
         && ini::writeValue(current.bytes, section, key, value) == current.bytes)
