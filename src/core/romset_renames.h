@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace tarvenor::mame {
+namespace tarvenor {
 
 /// A romset name of cps2mame that MAME knows by another name.
 struct RomsetRename {
@@ -48,4 +48,4 @@ inline constexpr std::array<RomsetRename, 28> kRomsetRenames{{
     {"xvse", "xmvsfr1"},     // X-Men Vs. Street Fighter (Euro 960910)
 }};
 
-} // namespace tarvenor::mame
+} // namespace tarvenor

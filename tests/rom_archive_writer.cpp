@@ -1,0 +1,30 @@
+#include "rom_archive_writer.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace tarvenor::test {
+
+void writeRomArchive(const std::filesystem::path& archive, const std::vector<std::string>& names)
+{
+    std::filesystem::create_directories(archive.parent_path());
+    struct archive* writer = archive_write_new();
+    if (archive.extension() == ".7z")
+        archive_write_set_format_7zip(writer);
+    else
+        archive_write_set_format_zip(writer);
+    archive_write_open_filename(writer, archive.c_str());
+    for (const std::string& name : names) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, 0);
+        archive_write_header(writer, entry);
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+} // namespace tarvenor::test

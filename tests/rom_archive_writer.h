@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarvenor::test {
+
+/// Writes an archive (".zip" or ".7z", by the path's ending) of empty files with these names.
+void writeRomArchive(const std::filesystem::path& archive, const std::vector<std::string>& names);
+
+} // namespace tarvenor::test

@@ -1,0 +1,173 @@
+// Which games can play: the ROM sets in a roms folder made at test time, archives of empty files
+// with the names MAME 0.251 lists, in every layout players keep them.
+#include "catalogue.h"
+#include "rom_archive_writer.h"
+#include "rom_marks.h"
+#include "rom_sets.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace tarvenor;
+using tarvenor::test::TempDir;
+using tarvenor::test::writeFile;
+using tarvenor::test::writeRomArchive;
+
+namespace {
+
+/// The files of set that it holds itself (merge empty), or all of them.
+std::vector<std::string> filesOf(std::string_view set, bool ownOnly = false)
+{
+    std::vector<std::string> names;
+    const RomSet* rom = findRomSet(set);
+    EXPECT_NE(rom, nullptr) << set;
+    for (const RomFile& file : rom ? rom->files : std::span<const RomFile>{}) {
+        if (!ownOnly || file.merge.empty())
+            names.emplace_back(file.name);
+    }
+    return names;
+}
+
+int rowOf(std::string_view token)
+{
+    for (const GameEntry& entry : kCatalogue) {
+        if (entry.token == std::string(token) + " ")
+            return entry.position;
+    }
+    ADD_FAILURE() << token;
+    return 0;
+}
+
+} // namespace
+
+TEST(RomMarks, EveryLayoutIsFoundAndWhatIsMissingIsNamed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& roms)> lay;
+        const char* game; ///< catalogue token
+        bool found;
+        const char* says;
+    };
+    const auto qsound = [](const std::filesystem::path& roms) {
+        writeRomArchive(roms / "qsound_hle.zip", filesOf("qsound_hle"));
+    };
+    const Case cases[] = {
+        {"a set that holds all its files",
+         [&](const auto& roms) {
+             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
+             qsound(roms);
+         },
+         "ssf2", true, "ROM set found: roms/ssf2.zip"},
+        {"the set under its MAME name",
+         [&](const auto& roms) {
+             writeRomArchive(roms / "mvscu.zip", filesOf("mvscu"));
+             writeRomArchive(roms / "mvsc.zip", filesOf("mvsc"));
+             qsound(roms);
+         },
+         "mvc", true, "roms/mvscu.zip"},
+        {"a split clone beside its parent",
+         [&](const auto& roms) {
+             writeRomArchive(roms / "ssf2a.zip", filesOf("ssf2a", true));
+             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
+             qsound(roms);
+         },
+         "ssf2a", true, "roms/ssf2a.zip, with its parent set in roms/ssf2.zip"},
+        {"a split clone without its parent",
+         [&](const auto& roms) {
+             writeRomArchive(roms / "ssf2a.zip", filesOf("ssf2a", true));
+             qsound(roms);
+         },
+         "ssf2a", false, "files missing from roms/ssf2a.zip; its parent set ssf2 would hold them"},
+        {"a clone merged into its parent's archive",
+         [&](const auto& roms) {
+             std::vector<std::string> merged = filesOf("ssf2");
+             for (const std::string& file : filesOf("ssf2a", true))
+                 merged.push_back("ssf2a/" + file);
+             writeRomArchive(roms / "ssf2.zip", merged);
+             qsound(roms);
+         },
+         "ssf2a", true, "roms/ssf2.zip (merged)"},
+        {"the QSound set missing",
+         [&](const auto& roms) { writeRomArchive(roms / "ssf2.zip", filesOf("ssf2")); }, "ssf2",
+         false, "the QSound set qsound_hle is missing"},
+        {"one file missing",
+         [&](const auto& roms) {
+             std::vector<std::string> files = filesOf("ssf2");
+             files.pop_back();
+             writeRomArchive(roms / "ssf2.zip", files);
+             qsound(roms);
+         },
+         "ssf2", false, "1 file missing from roms/ssf2.zip"},
+        {"a 7z archive",
+         [&](const auto& roms) {
+             writeRomArchive(roms / "ssf2.7z", filesOf("ssf2"));
+             qsound(roms);
+         },
+         "ssf2", true, "roms/ssf2.7z"},
+        {"a folder",
+         [&](const auto& roms) {
+             for (const std::string& file : filesOf("ssf2"))
+                 writeFile(roms / "ssf2" / file, "");
+             qsound(roms);
+         },
+         "ssf2", true, "roms/ssf2"},
+        {"a broken archive",
+         [&](const auto& roms) {
+             writeFile(roms / "ssf2.zip", "PK\x03\x04 this is not a whole zip");
+             qsound(roms);
+         },
+         "ssf2", false, "roms/ssf2.zip cannot be read"},
+        {"a FIFO in an archive's place",
+         [&](const auto& roms) {
+             std::filesystem::create_directories(roms);
+             ::mkfifo((roms / "ssf2.zip").c_str(), 0644);
+             qsound(roms);
+         },
+         "ssf2", false, "not a regular file"},
+        {"a set not there beside one that is",
+         [&](const auto& roms) {
+             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
+             qsound(roms);
+         },
+         "ddtod", false, "ROM set ddtod not found in roms/"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::filesystem::path roms = dir / "roms";
+        c.lay(roms);
+        const std::optional<RomMarks> marks = markGames(roms);
+        ASSERT_TRUE(marks.has_value()) << c.name;
+        ASSERT_EQ(marks->games.size(), kCatalogueSize) << c.name;
+        const RomMark& mark = marks->games[static_cast<std::size_t>(rowOf(c.game))];
+        EXPECT_EQ(mark.found, c.found) << c.name << ": " << mark.text;
+        EXPECT_NE(mark.text.find(c.says), std::string::npos) << c.name << ": " << mark.text;
+    }
+}
+
+TEST(RomMarks, NoMarksWithoutARomsFolderOfCatalogueSets)
+{
+    TempDir dir;
+    EXPECT_FALSE(markGames(dir / "roms").has_value()) << "no roms folder";
+    writeFile(dir / "roms" / "readme.txt", "my other games");
+    writeRomArchive(dir / "roms" / "pacman.zip", {"pacman.6e"});
+    EXPECT_FALSE(markGames(dir / "roms").has_value()) << "no set of any catalogue game";
+    EXPECT_FALSE(markGames({}).has_value()) << "no emulator found";
+}
+
+TEST(RomMarks, TheRomsFolderIsTheOneBesideTheEmulatorThatRunWouldStart)
+{
+    TempDir program;
+    TempDir onPath;
+    writeFile(onPath / "cps2mame.exe", "#!/bin/sh\n");
+    ::chmod((onPath / "cps2mame.exe").c_str(), 0755);
+    EXPECT_EQ(romFolderFor(program.path(), onPath.path().c_str()), onPath / "roms");
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    EXPECT_EQ(romFolderFor(program.path(), onPath.path().c_str()), program / "roms");
+    std::filesystem::remove(program / "cps2mame.exe");
+    EXPECT_EQ(romFolderFor(program.path(), ""), std::filesystem::path());
+}
