@@ -101,9 +101,10 @@ RomMark markGame(const std::string& token, RomFolderView& folder)
         if (!found)
             ++(file.merge.empty() ? ownMissing : parentMissing);
     }
-    if (!own->present && !parent.present) {
-        problems.insert(problems.begin(), "ROM set " + token + " not found in roms/");
-    } else if (ownMissing + parentMissing == set->files.size() && !own->present) {
+    const auto ownTotal = static_cast<std::size_t>(std::count_if(
+        set->files.begin(), set->files.end(), [](const RomFile& f) { return f.merge.empty(); }));
+    // No archive of its own, and none of its own files in the parent's: the set is not there.
+    if (!own->present && (!parent.present || ownMissing == ownTotal)) {
         problems.insert(problems.begin(), "ROM set " + token + " not found in roms/");
     } else {
         const SetContents& holder = own->present ? *own : parent;

@@ -17,7 +17,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -29,8 +32,12 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTextDocument>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace tarvenor::ui {
 namespace {
@@ -404,8 +411,87 @@ void MainWindow::onEmulatorsEnded()
     }
 }
 
+void MainWindow::refreshRomMarks()
+{
+    if (m_romScanRunning) {
+        m_romScanAgain = true;
+        return;
+    }
+    m_romScanRunning = true;
+    // Archives are read on a thread of Qt's pool: a slow disk or a large folder never holds the
+    // window. The result comes back to this thread through the watcher.
+    auto* scan =
+        new QFutureWatcher<std::pair<std::filesystem::path, std::optional<RomMarks>>>(this);
+    connect(scan, &QFutureWatcherBase::finished, this, [this, scan] {
+        const auto& [roms, marks] = scan->result();
+        applyRomMarks(marks, roms);
+        scan->deleteLater();
+        m_romScanRunning = false;
+        if (std::exchange(m_romScanAgain, false))
+            refreshRomMarks();
+    });
+    scan->setFuture(QtConcurrent::run([programDir = m_context.programDir] {
+        const std::filesystem::path roms = romFolderFor(programDir, ::getenv("PATH"));
+        return std::pair{roms, markGames(roms)};
+    }));
+}
+
+void MainWindow::applyRomMarks(const std::optional<RomMarks>& marks,
+                               const std::filesystem::path& roms)
+{
+    // A muted title that still reads on the list's light yellow: 4.4:1.
+    static const QColor kMissing(118, 118, 118);
+    for (const GameEntry& entry : kCatalogue) {
+        QListWidgetItem* item = m_gameList->item(entry.position);
+        const QString title = toQString(entry.title);
+        if (!marks) {
+            item->setData(Qt::ForegroundRole, QVariant());
+            item->setData(Qt::AccessibleDescriptionRole, QVariant());
+            item->setToolTip(title);
+            continue;
+        }
+        const RomMark& mark = marks->games[static_cast<std::size_t>(entry.position)];
+        const QString text = QString::fromStdString(mark.text);
+        item->setData(Qt::ForegroundRole, mark.found ? QVariant() : QVariant(kMissing));
+        // Colour is never the only sign: screen readers hear the same words.
+        item->setData(Qt::AccessibleDescriptionRole, text);
+        item->setToolTip(
+            Qt::convertFromPlainText(title + QLatin1Char('\n') + text, Qt::WhiteSpaceNoWrap));
+    }
+    // Watched: the roms folder (a set copied in or taken out), the folder above it (roms made or
+    // removed), and each archive read (a copy that was still being written).
+    if (m_romWatcher == nullptr) {
+        m_romWatcher = new QFileSystemWatcher(this);
+        m_romRescan = new QTimer(this);
+        m_romRescan->setSingleShot(true);
+        m_romRescan->setInterval(250);
+        connect(m_romRescan, &QTimer::timeout, this, [this] { refreshRomMarks(); });
+        connect(m_romWatcher, &QFileSystemWatcher::directoryChanged, m_romRescan,
+                qOverload<>(&QTimer::start));
+        connect(m_romWatcher, &QFileSystemWatcher::fileChanged, m_romRescan,
+                qOverload<>(&QTimer::start));
+    }
+    QStringList paths;
+    if (!roms.empty()) {
+        paths << QFile::decodeName(roms.c_str()) << QFile::decodeName(roms.parent_path().c_str());
+        for (const std::filesystem::path& source :
+             marks ? marks->sources : std::vector<std::filesystem::path>{})
+            paths << QFile::decodeName(source.c_str());
+    }
+    const QStringList watched = m_romWatcher->files() + m_romWatcher->directories();
+    if (!watched.isEmpty())
+        m_romWatcher->removePaths(watched);
+    for (const QString& path : paths) {
+        if (QFileInfo::exists(path))
+            m_romWatcher->addPath(path);
+    }
+}
+
 void MainWindow::paintEvent(QPaintEvent* event)
 {
+    // Which games can play is worked out once the first frame is on screen.
+    if (!std::exchange(m_firstFramePainted, true))
+        QTimer::singleShot(0, this, [this] { refreshRomMarks(); });
     QPainter painter(this);
     // Strips of few rows in plain rectangles: a larger or ragged area makes Qt split the colour
     // conversion across its thread pool, and the hand-over costs more than the conversion.

@@ -4,6 +4,7 @@
 #include "dialog_window.h"
 #include "emulator_runs.h"
 #include "launcher_context.h"
+#include "rom_marks.h"
 
 #include <QImage>
 #include <QWidget>
@@ -15,8 +16,10 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QFileSystemWatcher;
 class QRadioButton;
 class QSocketNotifier;
+class QTimer;
 
 namespace tarvenor::ui {
 
@@ -63,6 +66,10 @@ private:
     /// Hears how the emulators it started ended: says why a failed one failed, and comes back
     /// to the front with the game still chosen.
     void onEmulatorsEnded();
+    /// Works out, away from the window's thread, which games' ROM sets are in the roms folder
+    /// beside the emulator, and marks the titles; again whenever that folder changes.
+    void refreshRomMarks();
+    void applyRomMarks(const std::optional<RomMarks>& marks, const std::filesystem::path& roms);
     /// Shows on the run button's tip the command that a press would start now.
     void refreshRunTip();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +87,12 @@ private:
 
     EmulatorRuns m_emulators;
     QSocketNotifier* m_endNotifier = nullptr;
+
+    bool m_firstFramePainted = false;
+    bool m_romScanRunning = false;
+    bool m_romScanAgain = false;
+    QFileSystemWatcher* m_romWatcher = nullptr;
+    QTimer* m_romRescan = nullptr;
     QLabel* m_preview = nullptr;
     std::array<QRadioButton*, 6> m_resolution{};
     std::array<QCheckBox*, 6> m_checks{};

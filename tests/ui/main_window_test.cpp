@@ -6,6 +6,8 @@
 #include "look.h"
 #include "messages.h"
 #include "process_starter.h"
+#include "rom_archive_writer.h"
+#include "rom_sets.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -14,7 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextDocument>
 
+#include <cmath>
 #include <sys/stat.h>
 
 using namespace tarvenor;
@@ -403,6 +407,71 @@ TEST_F(MainWindow, TheUnsavedSettingsNoticeComesAfterTheStart)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("could not be saved"));
     EXPECT_EQ(startsAtNotice, std::vector<std::size_t>{1}) << "the game was started first";
+}
+
+// Which games can play, marked once the window is on screen, and again when a set is copied in.
+TEST_F(MainWindow, TitlesWithoutTheirRomSetsAreMutedAndSaySo)
+{
+    auto filesOf = [](std::string_view set) {
+        std::vector<std::string> names;
+        for (const RomFile& file : findRomSet(set)->files)
+            names.emplace_back(file.name);
+        return names;
+    };
+    writeFile(dir / "cps2mame.exe", "#!/bin/sh\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    writeRomArchive(dir / "roms" / "ssf2.zip", filesOf("ssf2"));
+    writeRomArchive(dir / "roms" / "qsound_hle.zip", filesOf("qsound_hle"));
+    start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto description = [&](int row) {
+        return file1()->item(row)->data(Qt::AccessibleDescriptionRole).toString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !description(0).isEmpty(); }, 5000))
+        << "the marks come after the first frame";
+    struct Row {
+        int row;
+        bool found;
+        const char* says;
+    };
+    const Row rows[] = {
+        {0, true, "ROM set found: roms/ssf2.zip"},
+        {1, false, "ROM set ssf2a not found in roms/"},
+        {5, false, "ROM set ddtod not found in roms/"},
+    };
+    const QColor background = file1()->palette().color(QPalette::Base);
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+               + 0.0722 * channel(c.blueF());
+    };
+    for (const Row& r : rows) {
+        QListWidgetItem* item = file1()->item(r.row);
+        EXPECT_EQ(description(r.row), QString::fromUtf8(r.says)) << r.row;
+        QTextDocument tip;
+        tip.setHtml(item->toolTip());
+        const QString tipText = tip.toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
+        EXPECT_EQ(tipText, item->text() + "\n" + QString::fromUtf8(r.says)) << r.row;
+        const QVariant foreground = item->data(Qt::ForegroundRole);
+        EXPECT_EQ(foreground.isValid(), !r.found) << r.row;
+        if (!r.found) {
+            const QColor muted = foreground.value<QColor>();
+            const double contrast = (luminance(background) + 0.05) / (luminance(muted) + 0.05);
+            EXPECT_GE(contrast, 3.0) << "a muted title still reads on the list";
+        }
+    }
+    // A set copied in: its title is marked found within a second, with no restart.
+    writeRomArchive(dir / "roms" / "ssf2a.zip", filesOf("ssf2a"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return description(1).startsWith("ROM set found"); }, 3000))
+        << description(1).toStdString();
+    // Selecting and running a marked title works as before.
+    clickRow(5);
+    click(form.get(), "Command1");
+    ASSERT_FALSE(recorder.commands.empty());
+    EXPECT_EQ(recorder.commands.back().arguments.front(), "ddtod");
 }
 
 TEST(SettingsNotice, SaysWhatIsTrueForTheReason)
