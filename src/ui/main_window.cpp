@@ -455,8 +455,8 @@ void MainWindow::applyRomMarks(const std::optional<RomMarks>& marks,
         item->setData(Qt::ForegroundRole, mark.found ? QVariant() : QVariant(kMissing));
         // Colour is never the only sign: screen readers hear the same words.
         item->setData(Qt::AccessibleDescriptionRole, text);
-        item->setToolTip(
-            Qt::convertFromPlainText(title + QLatin1Char('\n') + text, Qt::WhiteSpaceNoWrap));
+        // Plain text, one line each: the titles and the marks hold no markup.
+        item->setToolTip(title + QLatin1Char('\n') + text);
     }
     // Watched: the roms folder (a set copied in or taken out), the folder above it (roms made or
     // removed), and each archive read (a copy that was still being written).

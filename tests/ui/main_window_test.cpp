@@ -451,10 +451,7 @@ TEST_F(MainWindow, TitlesWithoutTheirRomSetsAreMutedAndSaySo)
     for (const Row& r : rows) {
         QListWidgetItem* item = file1()->item(r.row);
         EXPECT_EQ(description(r.row), QString::fromUtf8(r.says)) << r.row;
-        QTextDocument tip;
-        tip.setHtml(item->toolTip());
-        const QString tipText = tip.toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
-        EXPECT_EQ(tipText, item->text() + "\n" + QString::fromUtf8(r.says)) << r.row;
+        EXPECT_EQ(item->toolTip(), item->text() + "\n" + QString::fromUtf8(r.says)) << r.row;
         const QVariant foreground = item->data(Qt::ForegroundRole);
         EXPECT_EQ(foreground.isValid(), !r.found) << r.row;
         if (!r.found) {

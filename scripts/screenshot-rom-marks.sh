@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Screenshots of the game list with its ROM marks, in English and Japanese: a roms/ folder of
+# empty-file sets for some games (build/make_rom_sets, from the installed MAME's -listxml), one
+# clone without its parent, and the tip of a muted title.
+# Usage: scripts/screenshot-rom-marks.sh OUTPUT_DIR
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="$(realpath -m "${1:?output directory}")"
+mkdir -p "$out"
+TARVENOR_EXTRA_PACKAGES="mame xvfb xdotool imagemagick xauth" "$root/scripts/setup.sh" >/dev/null
+
+work="$(mktemp -d)"
+trap 'for pid in ${launcher:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+source "$root/scripts/lib/display.sh"
+start_xvfb "$work"
+
+program="$work/program"
+mkdir -p "$program"
+cp -r "$root/build/bin/." "$program/"
+"$program/use-mame.sh" >/dev/null
+"$root/build/make_rom_sets" "$program/roms" ssf2 ssf2j ddtod ddtodj ssf2t avsp qsound_hle >/dev/null
+# A clone without its own files: its tip names what is missing.
+"$root/build/make_rom_sets" "$program/roms" ssf2a >/dev/null
+rm -f "$program/roms/ssf2a/"*.key
+
+for language in english nihongo; do
+    printf '[General]\r\nlanguage=%s.dat\r\n' "$language" >"$program/tarvenor.cfg"
+    "$program/tarvenor" 2>/dev/null &
+    launcher=$!
+    window="$(wait_for_launcher)" || { echo "the main window did not appear" >&2; exit 1; }
+    sleep 1.5
+    # The second title, ssf2a, chosen, and the pointer resting on it: its tip shows.
+    xdotool mousemove --window "$window" 100 92 click 1
+    sleep 0.3
+    xdotool mousemove --window "$window" 104 93
+    sleep 2
+    import -window root "$out/rom-marks-$language.png"
+    echo "$out/rom-marks-$language.png"
+    kill "$launcher"
+    wait "$launcher" 2>/dev/null || true
+done
