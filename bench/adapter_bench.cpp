@@ -2,6 +2,7 @@
 // adapter's own cost on every Run. A stand-in mame that stamps the clock on entry is put first on
 // PATH; both start it the same way, interleaved in one run.
 // Usage: adapter_bench [ROUNDS]   (reads ~/.mame/mame.ini and /etc/mame/mame.ini as a Run does)
+#include "bench_timing.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,12 +18,8 @@ extern char** environ;
 
 namespace {
 
-long long nowNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
+using tarvenor::bench::median;
+using tarvenor::bench::nowNs;
 
 /// Starts program with words in folder and waits; the time from the start to the stamp.
 double startToMainMs(const std::string& program, std::vector<std::string> words,
@@ -46,12 +43,6 @@ double startToMainMs(const std::string& program, std::vector<std::string> words,
     long long stamped = 0;
     std::ifstream(folder / "stamp") >> stamped;
     return stamped > 0 ? static_cast<double>(stamped - started) / 1e6 : -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // From a mouse press on "Run This Game" until the emulator's main() runs, against the floor: a
 // bare Qt button whose click handler calls posix_spawn. Both start the same stand-in emulator,
 // interleaved in one run. Usage: run_bench [ROUNDS] (a display or QT_QPA_PLATFORM=offscreen)
+#include "bench_timing.h"
 #include "main_window.h"
 #include "process_starter.h"
 
@@ -23,12 +24,8 @@ extern char** environ;
 
 namespace {
 
-long long nowNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
+using tarvenor::bench::median;
+using tarvenor::bench::nowNs;
 
 /// Press and release on button; the time from the press until the stand-in wrote its stamp.
 double pressToMainMs(QPushButton* button, const std::filesystem::path& stamp)
@@ -45,12 +42,6 @@ double pressToMainMs(QPushButton* button, const std::filesystem::path& stamp)
     // next round: a player's next press comes long after that.
     QTest::qWait(30);
     return static_cast<double>(started - pressed) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

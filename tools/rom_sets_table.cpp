@@ -3,6 +3,7 @@
 //     build/rom_sets_table | clang-format --assume-filename=x.cpp > src/core/rom_sets_data.cpp
 // Only names are kept: set names, parents, device sets and ROM file names. No checksums.
 #include "catalogue.h"
+#include "mame_listxml.h"
 #include "romset_renames.h"
 
 #include <cstdio>
@@ -13,35 +14,14 @@
 
 namespace {
 
+using tarvenor::tools::mameListXml;
+using tarvenor::tools::xmlAttribute;
+
 struct Set {
     std::string parent;
     std::vector<std::string> devices;
     std::vector<std::pair<std::string, std::string>> files; ///< name, merge
 };
-
-std::string attribute(const std::string& tag, const std::string& name)
-{
-    const std::string key = " " + name + "=\"";
-    const std::size_t at = tag.find(key);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t from = at + key.size();
-    return tag.substr(from, tag.find('"', from) - from);
-}
-
-std::string listXml(const std::string& set)
-{
-    std::string xml;
-    FILE* listing =
-        ::popen(("PATH=\"$PATH:/usr/games\" mame -listxml " + set + " 2>/dev/null").c_str(), "r");
-    if (listing == nullptr)
-        return xml;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, listing)) > 0;)
-        xml.append(buffer, n);
-    ::pclose(listing);
-    return xml;
-}
 
 /// Reads every machine of the listing that has ROMs into sets.
 void readMachines(const std::string& xml, std::map<std::string, Set>& sets)
@@ -52,12 +32,12 @@ void readMachines(const std::string& xml, std::map<std::string, Set>& sets)
         const std::string tag = xml.substr(pos, end - pos);
         pos = end;
         if (tag.starts_with("<machine ")) {
-            machine = attribute(tag, "name");
-            sets[machine].parent = attribute(tag, "romof");
-        } else if (tag.starts_with("<rom ") && attribute(tag, "status") != "nodump") {
-            sets[machine].files.emplace_back(attribute(tag, "name"), attribute(tag, "merge"));
+            machine = xmlAttribute(tag, "name");
+            sets[machine].parent = xmlAttribute(tag, "romof");
+        } else if (tag.starts_with("<rom ") && xmlAttribute(tag, "status") != "nodump") {
+            sets[machine].files.emplace_back(xmlAttribute(tag, "name"), xmlAttribute(tag, "merge"));
         } else if (tag.starts_with("<device_ref ")) {
-            sets[machine].devices.push_back(attribute(tag, "name"));
+            sets[machine].devices.push_back(xmlAttribute(tag, "name"));
         }
     }
 }
@@ -77,13 +57,13 @@ int main()
     }
     std::map<std::string, Set> sets;
     for (const std::string& name : wanted)
-        readMachines(listXml(name), sets);
+        readMachines(mameListXml(name), sets);
     // Parents that are not in the catalogue themselves.
     for (bool added = true; added;) {
         added = false;
         for (const auto& [name, set] : std::map<std::string, Set>(sets)) {
             if (!set.parent.empty() && !sets.count(set.parent)) {
-                readMachines(listXml(set.parent), sets);
+                readMachines(mameListXml(set.parent), sets);
                 added = true;
             }
         }
