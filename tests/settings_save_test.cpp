@@ -443,6 +443,33 @@ TEST(SettingsSave, ALockHeldTooLongFailsTheSaveInsteadOfHanging)
     EXPECT_EQ(readFile(file), "[A]\r\nk=1\r\n");
 }
 
+// A journal that another launcher is still working from is not a read's to finish.
+TEST(SettingsSave, AReadLeavesAJournalWhoseSaveHoldsTheLock)
+{
+    TempDir dir;
+    const auto file = dir / "tarvenor.cfg";
+    writeFile(file, "[A]\r\nk=1\r\n");
+    std::filesystem::create_hard_link(file, dir / "twin.cfg");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_stopAt = SaveStep::JournalWritten;
+        setSaveStepHook(stopAtStep);
+        writeProfileString(file, "A", "k", "2");
+        _exit(1);
+    }
+    ::waitpid(child, nullptr, 0);
+    {
+        const FolderLock saving(dir.path(), FolderLock::Mode::Exclusive, kSaveLockTimeout);
+        ASSERT_FALSE(saving.failed());
+        readSavedProfileString(file, "A", "k");
+        EXPECT_EQ(readFile(file), "[A]\r\nk=1\r\n") << "the file is the saver's to rewrite";
+    }
+    EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "2")
+        << "once free, the read finishes it";
+    EXPECT_EQ(readFile(dir / "twin.cfg"), "[A]\r\nk=2\r\n");
+}
+
 TEST(SettingsSave, AReadOnlyMountIsReportedAsSuch)
 {
     TempDir dir;

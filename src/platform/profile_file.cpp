@@ -143,6 +143,9 @@ InterruptedSave finishPendingSave(const std::filesystem::path& target, bool lock
     if (lockHeld)
         return finishInterruptedSave(target);
     const FolderLock lock(folderOf(target), FolderLock::Mode::Exclusive, kSaveLockTimeout);
+    // Another launcher holds the lock: the journal is its save under way, not ours to finish.
+    if (lock.failed())
+        return InterruptedSave{true, {}, {}};
     return finishInterruptedSave(target);
 }
 
