@@ -54,7 +54,10 @@ void layOut(const std::filesystem::path& folder, const std::filesystem::path& ra
     std::filesystem::copy(package ? from / "desktop" / "icons"
                                   : std::filesystem::path(TARVENOR_SOURCE_DIR "/assets/icons"),
                           folder / "desktop" / "icons", std::filesystem::copy_options::recursive);
-    writeFile(folder / "tarvenor", "#!/bin/sh\nprintf '%s' \"$0\" > '" + ran.string() + "'\n");
+    // Written whole, then renamed: a test that sees the file sees all of it.
+    writeFile(folder / "tarvenor", "#!/bin/sh\nprintf '%s' \"$0\" > '" + ran.string()
+                                       + ".tmp' && mv '" + ran.string() + ".tmp' '" + ran.string()
+                                       + "'\n");
     writeFile(folder / "cps2mame-mame", "adapter");
     ::chmod((folder / "tarvenor").c_str(), 0755);
 }
