@@ -48,12 +48,8 @@ int main()
 {
     std::set<std::string> wanted;
     for (const tarvenor::GameEntry& entry : tarvenor::kCatalogue) {
-        std::string name(entry.token.substr(0, entry.token.find(' ')));
-        for (const tarvenor::RomsetRename& rename : tarvenor::kRomsetRenames) {
-            if (rename.old == name)
-                name = std::string(rename.mame);
-        }
-        wanted.insert(name);
+        wanted.insert(
+            std::string(tarvenor::mameSetName(entry.token.substr(0, entry.token.find(' ')))));
     }
     std::map<std::string, Set> sets;
     for (const std::string& name : wanted)

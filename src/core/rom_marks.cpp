@@ -66,18 +66,9 @@ std::string files(std::size_t count)
     return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
-std::string mameName(const std::string& token)
-{
-    for (const RomsetRename& rename : kRomsetRenames) {
-        if (rename.old == token)
-            return std::string(rename.mame);
-    }
-    return token;
-}
-
 RomMark markGame(const std::string& token, RomFolderView& folder)
 {
-    const std::string mame = mameName(token);
+    const std::string mame(mameSetName(token));
     const RomSet* set = findRomSet(mame);
     if (set == nullptr)
         return {false, "MAME 0.251 has no set " + mame};
@@ -167,7 +158,7 @@ std::optional<RomMarks> markGames(const std::filesystem::path& roms)
     for (const GameEntry& entry : kCatalogue) {
         const std::string token(entry.token.substr(0, entry.token.find(' ')));
         marks.games.push_back(markGame(token, folder));
-        const std::string mame = mameName(token);
+        const std::string mame(mameSetName(token));
         const RomSet* set = findRomSet(mame);
         anySet = anySet || folder.set(token).present || folder.set(mame).present
                  || (set != nullptr && !set->parent.empty()

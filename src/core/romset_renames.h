@@ -48,4 +48,14 @@ inline constexpr std::array<RomsetRename, 28> kRomsetRenames{{
     {"xvse", "xmvsfr1"},     // X-Men Vs. Street Fighter (Euro 960910)
 }};
 
+/// The romset's MAME 0.251 name: renamed sets get their new name, others stay.
+constexpr std::string_view mameSetName(std::string_view romset)
+{
+    for (const RomsetRename& rename : kRomsetRenames) {
+        if (rename.old == romset)
+            return rename.mame;
+    }
+    return romset;
+}
+
 } // namespace tarvenor

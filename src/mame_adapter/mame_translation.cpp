@@ -80,15 +80,6 @@ const WordRule* ruleFor(std::string_view word)
 
 } // namespace
 
-std::string_view mameRomset(std::string_view romset)
-{
-    for (const RomsetRename& rename : kRomsetRenames) {
-        if (rename.old == romset)
-            return rename.mame;
-    }
-    return romset;
-}
-
 Translation translateForMame(const std::vector<std::string>& words)
 {
     Translation out;
@@ -97,7 +88,7 @@ Translation translateForMame(const std::vector<std::string>& words)
     // The romset comes first; without one, MAME would open its own list of systems.
     if (!words.empty() && !isOption(words[0])) {
         if (isSystemName(words[0])) {
-            out.arguments.emplace_back(mameRomset(words[0]));
+            out.arguments.emplace_back(mameSetName(words[0]));
             out.hasGame = true;
         } else {
             note("dropped \"" + words[0] + "\": not the name of a game");

@@ -26,9 +26,6 @@ Translation translateForMame(const std::vector<std::string>& words);
 /// The rompath that a mame.ini's text sets, or "" when it sets none.
 std::string rompathInIni(std::string_view iniText);
 
-/// The romset's MAME 0.251 name: renamed sets get their new name, others stay.
-std::string_view mameRomset(std::string_view romset);
-
 /// MAME's ROM path with the folder beside the emulator in front: "roms;" + configured, unless
 /// configured already names it.
 std::string rompathWithLocalRoms(std::string_view configured);

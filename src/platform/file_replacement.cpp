@@ -19,12 +19,12 @@ SaveResult failed(int err)
     return SaveResult{false, std::strerror(err), err};
 }
 
-std::filesystem::path folderOf(const std::filesystem::path& target)
-{
-    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-}
-
 } // namespace
+
+std::filesystem::path folderOf(const std::filesystem::path& file)
+{
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
 
 std::optional<std::filesystem::path> followLinks(const std::filesystem::path& file)
 {

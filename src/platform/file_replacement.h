@@ -15,6 +15,9 @@ struct SaveResult {
     int error = 0;       ///< its errno, so callers can say what is true for it
 };
 
+/// The folder a file stands in; "." for a bare name.
+std::filesystem::path folderOf(const std::filesystem::path& file);
+
 /// The file that a chain of symlinks from file ends at, whether or not it exists yet; nullopt,
 /// with errno set, for a loop or an unreadable link.
 std::optional<std::filesystem::path> followLinks(const std::filesystem::path& file);

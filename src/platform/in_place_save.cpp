@@ -70,7 +70,7 @@ std::string journalHeader(const struct stat& st, std::size_t size)
 std::filesystem::path writeJournal(const std::filesystem::path& target, const struct stat& st,
                                    std::string_view content, int* err)
 {
-    std::filesystem::path dir = target.parent_path();
+    std::filesystem::path dir = folderOf(target);
     std::string name = target.filename().string();
     std::filesystem::path journal = journalBeside(target);
     Temporary temp = makeTemporary(dir, name);

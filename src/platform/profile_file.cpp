@@ -129,11 +129,6 @@ ProfileWrite failedWrite(const std::filesystem::path& file, const std::string& r
     return ProfileWrite{false, file.string() + ": " + reason, error};
 }
 
-std::filesystem::path folderOf(const std::filesystem::path& target)
-{
-    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-}
-
 /// Puts back what an interrupted in-place save of target was writing, under the folder's lock.
 /// When that cannot be done, the journal's content is what the file should hold, and reads get it.
 InterruptedSave finishPendingSave(const std::filesystem::path& target, bool lockHeld)
