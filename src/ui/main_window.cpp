@@ -379,15 +379,12 @@ void MainWindow::onRunClicked()
     DoEXE1(m_context.run, launchControls(), m_context.settings);
     const StartResult result = m_context.starter.start(commandFromLine(m_context.run.cmdline));
     m_running = false;
-    if (result.started && m_emulators.add(result, m_context.run.romname)) {
-        if (m_endNotifier == nullptr) {
-            m_endNotifier =
-                new QSocketNotifier(EmulatorRuns::notifier(), QSocketNotifier::Read, this);
-            connect(m_endNotifier, &QSocketNotifier::activated, this,
-                    [this] { onEmulatorsEnded(); });
-        }
-    } else if (!result.started)
+    if (!result.started) {
         showNonBlockingMessage(this, QString::fromStdString(result.failure));
+    } else if (m_emulators.add(result, m_context.run.romname) && m_endNotifier == nullptr) {
+        m_endNotifier = new QSocketNotifier(EmulatorRuns::notifier(), QSocketNotifier::Read, this);
+        connect(m_endNotifier, &QSocketNotifier::activated, this, [this] { onEmulatorsEnded(); });
+    }
     if (m_unsavedDuringRun) {
         showNonBlockingMessage(this, settingsNotSavedNotice(*m_unsavedDuringRun));
         m_unsavedDuringRun.reset();
