@@ -35,10 +35,10 @@ start_launcher() {
 }
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
 run_game() { click 120 388; }   # Command1, "Run This Game"
-# Waits until MAME has come and gone: the log says so once mame has ended.
-wait_for_end() {
+# Waits, up to 20 s, until MAME has ended and the launcher's message is on screen.
+wait_for_message() {
     for _ in $(seq 200); do
-        if ! pgrep -x mame >/dev/null && [[ -n "$(message_window)" || "$1" == quiet ]]; then
+        if ! pgrep -x mame >/dev/null && [[ -n "$(message_window)" ]]; then
             sleep 1
             return 0
         fi
@@ -60,7 +60,7 @@ import -window root "$out/run-mame-back.png"
 
 rm "$program/roms/ssf2/ssfe.04"
 run_game
-wait_for_end message
+wait_for_message
 box="$(message_window)"
 if [[ -z "$box" ]]; then
     fail "no message for a missing ROM file"
@@ -73,7 +73,7 @@ kill "$launcher"; wait "$launcher" 2>/dev/null || true
 
 start_launcher   # nothing is chosen at start-up
 run_game
-wait_for_end message
+wait_for_message
 [[ -n "$(message_window)" ]] || fail "no message when no game was chosen"
 import -window root "$out/run-failure-no-game.png"
 grep -q "No game chosen" "$program/emulator.log" || fail "the adapter's line is not in the log"
