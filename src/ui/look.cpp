@@ -1,9 +1,9 @@
 #include "look.h"
 
+#include "focus_mark_style.h"
 #include "raw_picture.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -14,7 +14,7 @@ namespace tarvenor::ui {
 
 void applyDesignDefaults()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new FocusMarkStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     // The design's sizes were made for the classic 8 pt sans-serif dialog font; Arial's metrics
     // come closest where that face is missing.
     QFont font;
@@ -83,10 +83,10 @@ QCursor customPointer()
 
 void useStandardPointerOnControls(QWidget* window)
 {
-    for (QWidget* child : window->findChildren<QWidget*>()) {
-        if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QAbstractItemView*>(child))
-            child->setCursor(Qt::ArrowCursor);
-    }
+    // Labels and pictures included: a control inherits its window's pointer in Qt, but on the
+    // design's platform it shows its own, the standard arrow, unless it was given another.
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setCursor(Qt::ArrowCursor);
 }
 
 void makeFixedWindow(QWidget* window, int widthTwips, int heightTwips)

@@ -70,8 +70,8 @@ QImage designImage(const QString& name);
 /// The launcher's arrow pointer, shared by all its windows.
 QCursor customPointer();
 
-/// Gives a dialog's buttons, option buttons and lists the standard pointer, so that the custom
-/// one shows over the dialog's own surface only.
+/// Gives every control of a dialog the standard pointer, so that the custom one shows over the
+/// dialog's own surface only.
 void useStandardPointerOnControls(QWidget* window);
 
 /// Fixed single border with a close box and no minimize or maximize button; client size fixed.

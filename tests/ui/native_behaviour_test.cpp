@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <cmath>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,12 +223,90 @@ TEST_F(NativeBehaviour, DialogControlsHaveTheStandardPointer)
     click(form.get(), "Command4");
     click(form.get(), "Command5");
     click(form.get(), "Command6");
-    for (QWidget* dialog : std::initializer_list<QWidget*>{
-             form->aboutBox(), form->languageChooser(), form->joystickDialog()}) {
+    form->openSoundCardDialog();
+    for (QWidget* dialog :
+         std::initializer_list<QWidget*>{form->aboutBox(), form->languageChooser(),
+                                         form->joystickDialog(), form->soundCardDialog()}) {
         EXPECT_EQ(dialog->cursor().shape(), Qt::BitmapCursor) << "the surface keeps the custom one";
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor)
-                << dialog->objectName().toStdString() << " " << button->objectName().toStdString();
+        // Labels and the About box's picture too, not only the buttons and lists.
+        for (QWidget* child : dialog->findChildren<QWidget*>())
+            EXPECT_EQ(child->cursor().shape(), Qt::ArrowCursor)
+                << dialog->objectName().toStdString() << " " << child->objectName().toStdString()
+                << " (" << child->metaObject()->className() << ")";
+    }
+}
+
+namespace {
+
+/// WCAG's contrast ratio of two colours.
+double contrast(QRgb a, QRgb b)
+{
+    auto luminance = [](QRgb c) {
+        auto linear = [](int channel) {
+            const double v = channel / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// The pixels that the focus changes on a control, and stand out at least 3:1 from what they
+/// cover.
+int markedPixels(QWidget* control)
+{
+    control->window()->setFocus();
+    control->clearFocus();
+    const QImage plain = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    const QImage focused = control->grab().toImage();
+    int marked = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (contrast(plain.pixel(x, y), focused.pixel(x, y)) >= 3.0)
+                ++marked;
+        }
+    }
+    return marked;
+}
+
+} // namespace
+
+TEST_F(NativeBehaviour, TheFocusedControlIsMarkedWithARectangleThatStandsOut)
+{
+    // Captions, so that the marks round the captions have some length.
+    writeLanguage("test.dat", languageFile("Caption "));
+    writeSettings("[General]\r\nlanguage=test.dat\r\n");
+    start();
+    showActive(form.get());
+    auto* games = control<QListWidget>(form.get(), "File1");
+    games->setCurrentRow(3);
+    click(form.get(), "Command4");
+    click(form.get(), "Command6");
+    click(form.get(), "Command5");
+    struct Case {
+        QWidget* window;
+        const char* control;
+    };
+    const Case cases[] = {
+        {form.get(), "Command1"}, // cyan
+        {form.get(), "Command6"}, // cyan, in its frame
+        {form.get(), "Option1"},  // light yellow
+        {form.get(), "Check1"},   // light yellow
+        {form.get(), "File1"},    // the current title
+        {form->aboutBox(), "Command1"},
+        {form->joystickDialog(), "Option1"},
+        {form->joystickDialog(), "Command1"},
+        {form->languageChooser(), "Command1"}, // the style's own face
+    };
+    for (const Case& c : cases) {
+        showActive(c.window);
+        QWidget* widget = control<QWidget>(c.window, c.control);
+        // At least a quarter of a one-pixel rectangle round its text or face.
+        const int least = (widget->width() + widget->height()) / 4;
+        EXPECT_GE(markedPixels(widget), least)
+            << c.window->objectName().toStdString() << " " << c.control;
     }
 }
 
