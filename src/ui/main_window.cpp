@@ -9,6 +9,7 @@
 #include "look.h"
 #include "messages.h"
 #include "option_group.h"
+#include "pad_navigator.h"
 #include "picture_loader.h"
 #include "preview.h"
 #include "startup_settings.h"
@@ -433,6 +434,13 @@ void MainWindow::refreshRomMarks()
     }));
 }
 
+void MainWindow::startPads()
+{
+    m_pads = new PadNavigator(this, m_gameList, m_runButton);
+    // Without SDL the launcher is used as before, with the mouse and the keyboard.
+    m_pads->start();
+}
+
 void MainWindow::applyRomMarks(const std::optional<RomMarks>& marks,
                                const std::filesystem::path& roms)
 {
@@ -486,9 +494,13 @@ void MainWindow::applyRomMarks(const std::optional<RomMarks>& marks,
 
 void MainWindow::paintEvent(QPaintEvent* event)
 {
-    // Which games can play is worked out once the first frame is on screen.
-    if (!std::exchange(m_firstFramePainted, true))
-        QTimer::singleShot(0, this, [this] { refreshRomMarks(); });
+    // Which games can play, and the pads, come once the first frame is on screen.
+    if (!std::exchange(m_firstFramePainted, true)) {
+        QTimer::singleShot(0, this, [this] {
+            refreshRomMarks();
+            startPads();
+        });
+    }
     QPainter painter(this);
     // Strips of few rows in plain rectangles: a larger or ragged area makes Qt split the colour
     // conversion across its thread pool, and the hand-over costs more than the conversion.

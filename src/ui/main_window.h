@@ -26,6 +26,7 @@ namespace tarvenor::ui {
 class AboutBox;
 class LanguageChooser;
 class DeviceDialog;
+class PadNavigator;
 
 /// The main window: game list, preview, options and the buttons that run the emulator and open
 /// the dialogs. Closing it ends the program.
@@ -49,6 +50,9 @@ public:
     DeviceDialog* soundCardDialog() const;
     DeviceDialog* sampleRateDialog() const;
 
+    /// Pads and sticks; null until the first frame is on screen.
+    PadNavigator* padNavigator() const { return m_pads; }
+
     /// Opens a dialog the way its button does; the sound dialogs have no enabled button.
     void openSoundCardDialog();
     void openSampleRateDialog();
@@ -69,6 +73,8 @@ private:
     /// Works out, away from the window's thread, which games' ROM sets are in the roms folder
     /// beside the emulator, and marks the titles; again whenever that folder changes.
     void refreshRomMarks();
+    /// Starts listening to pads and sticks, once the window is on screen.
+    void startPads();
     void applyRomMarks(const std::optional<RomMarks>& marks, const std::filesystem::path& roms);
     /// Shows on the run button's tip the command that a press would start now.
     void refreshRunTip();
@@ -89,6 +95,7 @@ private:
     QSocketNotifier* m_endNotifier = nullptr;
 
     bool m_firstFramePainted = false;
+    PadNavigator* m_pads = nullptr;
     bool m_romScanRunning = false;
     bool m_romScanAgain = false;
     QFileSystemWatcher* m_romWatcher = nullptr;

@@ -1,0 +1,165 @@
+#include "pad_navigator.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFileSystemWatcher>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace tarvenor::ui {
+namespace {
+
+// With a pad, a press reaches the window well within one 60 Hz frame.
+constexpr PadNavigation::Time kPadInterval{8};
+// A device node appeared: udev needs a moment before SDL may open it.
+constexpr PadNavigation::Time kLookInterval{100};
+constexpr PadNavigation::Time kLookFor{3000};
+
+void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    if (target == nullptr)
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+} // namespace
+
+PadNavigator::PadNavigator(QWidget* mainWindow, QAbstractItemView* gameList,
+                           QAbstractButton* runButton)
+    : QObject(mainWindow), m_mainWindow(mainWindow), m_gameList(gameList), m_runButton(runButton)
+{}
+
+PadNavigator::~PadNavigator() = default;
+
+bool PadNavigator::start(std::string* failure)
+{
+    if (!m_pads.start(failure))
+        return false;
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, [this] { poll(); });
+    // Queued: the application's idea of the active window is brought up to date after the
+    // focus window changes.
+    connect(
+        qApp, &QGuiApplication::focusWindowChanged, this, [this] { onActivationChanged(); },
+        Qt::QueuedConnection);
+    // Pads come and go as device nodes. Watching their folders keeps the launcher asleep while
+    // no pad is there, where asking SDL on a timer would wake it all the time.
+    m_deviceFolders = new QFileSystemWatcher(this);
+    for (const QString& folder : {QStringLiteral("/dev/input"), QStringLiteral("/dev")}) {
+        if (QDir(folder).exists())
+            m_deviceFolders->addPath(folder);
+    }
+    connect(m_deviceFolders, &QFileSystemWatcher::directoryChanged, this,
+            [this] { onDevicesChanged(); });
+    m_navigation.setActive(QApplication::activeWindow() != nullptr);
+    poll();
+    return true;
+}
+
+PadNavigation::Time PadNavigator::now()
+{
+    return std::chrono::duration_cast<PadNavigation::Time>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void PadNavigator::poll()
+{
+    std::vector<PadCommand> commands;
+    const PadNavigation::Time time = now();
+    for (const PadEvent& event : m_pads.read())
+        m_navigation.apply(event, time, commands);
+    m_navigation.tick(time, commands);
+    for (const PadCommand command : commands)
+        perform(command);
+    schedule();
+}
+
+void PadNavigator::schedule()
+{
+    if (m_timer == nullptr)
+        return;
+    const PadNavigation::Time time = now();
+    std::optional<PadNavigation::Time> wait;
+    if (m_pads.anyOpen() && m_navigation.active())
+        wait = kPadInterval;
+    else if (time < m_lookForDevicesUntil)
+        wait = kLookInterval;
+    // Otherwise nothing runs until a window of the launcher is active again or a device comes.
+    if (wait)
+        m_timer->start(static_cast<int>(wait->count()));
+    else
+        m_timer->stop();
+}
+
+void PadNavigator::onActivationChanged()
+{
+    const bool active = QApplication::activeWindow() != nullptr;
+    if (active == m_navigation.active())
+        return;
+    // What the pads did until now happened before the change; only then does it take effect.
+    poll();
+    m_navigation.setActive(active);
+    schedule();
+}
+
+void PadNavigator::onDevicesChanged()
+{
+    m_lookForDevicesUntil = now() + kLookFor;
+    poll();
+}
+
+void PadNavigator::perform(PadCommand command)
+{
+    QWidget* window = QApplication::activeWindow();
+    if (window == nullptr)
+        return;
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+    const bool main = window == m_mainWindow;
+    switch (command) {
+    case PadCommand::ListUp:
+        sendKey(main ? m_gameList.data() : focus, Qt::Key_Up);
+        break;
+    case PadCommand::ListDown:
+        sendKey(main ? m_gameList.data() : focus, Qt::Key_Down);
+        break;
+    case PadCommand::ListPageUp:
+        sendKey(main ? m_gameList.data() : focus, Qt::Key_PageUp);
+        break;
+    case PadCommand::ListPageDown:
+        sendKey(main ? m_gameList.data() : focus, Qt::Key_PageDown);
+        break;
+    case PadCommand::PreviousControl:
+        sendKey(focus, Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+    case PadCommand::NextControl:
+        sendKey(focus, Qt::Key_Tab);
+        break;
+    case PadCommand::Press:
+        if (main) {
+            if (m_runButton && m_runButton->isEnabled())
+                m_runButton->click();
+        } else if (qobject_cast<QAbstractButton*>(focus)) {
+            // The key that presses a focused button; Enter stays without meaning.
+            sendKey(focus, Qt::Key_Space);
+        }
+        break;
+    case PadCommand::Close:
+        // Never the main window: a pad does not end the launcher.
+        if (!main)
+            window->close();
+        break;
+    }
+}
+
+} // namespace tarvenor::ui
