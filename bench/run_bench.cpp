@@ -1,15 +1,23 @@
-// From a mouse press on "Run This Game" until the emulator's main() runs, against the floor: a
-// bare Qt button whose click handler calls posix_spawn. Both start the same stand-in emulator,
-// interleaved in one run. Usage: run_bench [ROUNDS] (a display or QT_QPA_PLATFORM=offscreen)
+// From a press on "Run This Game" until the emulator's main() runs, against the floor: a bare Qt
+// button whose click handler calls posix_spawn. Both start the same stand-in emulator,
+// interleaved in one run.
+// Usage: run_bench [ROUNDS]
+//   offscreen (QT_QPA_PLATFORM=offscreen): Qt's own test events go straight to the buttons;
+//   on an X display: the X server presses the mouse (XTest), as a player's click arrives.
+//   scripts/bench_run_press.sh runs it under Xvfb with the accessibility bridge on and off.
 #include "bench_timing.h"
 #include "main_window.h"
 #include "process_starter.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,15 +35,60 @@ namespace {
 using tarvenor::bench::median;
 using tarvenor::bench::nowNs;
 
+/// Presses a button as the player does. Offscreen, through Qt's test events; on X, through the
+/// X server, with the pointer resting on the button first.
+class Presser {
+public:
+    Presser()
+        : m_display(QGuiApplication::platformName() == "xcb" ? XOpenDisplay(nullptr) : nullptr)
+    {}
+    ~Presser()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool throughX() const { return m_display != nullptr; }
+
+    void aim(QPushButton* button)
+    {
+        if (!m_display)
+            return;
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        XTestFakeMotionEvent(m_display, -1, centre.x(), centre.y(), 0);
+        XFlush(m_display);
+        // The pointer comes to rest: hover repaints are done before the press.
+        QTest::qWait(60);
+    }
+    void press(QPushButton* button)
+    {
+        if (!m_display) {
+            QTest::mousePress(button, Qt::LeftButton);
+            QTest::mouseRelease(button, Qt::LeftButton);
+            return;
+        }
+        XTestFakeButtonEvent(m_display, 1, True, 0);
+        XTestFakeButtonEvent(m_display, 1, False, 0);
+        XFlush(m_display);
+    }
+
+private:
+    Display* m_display;
+};
+
 /// Press and release on button; the time from the press until the stand-in wrote its stamp.
-double pressToMainMs(QPushButton* button, const std::filesystem::path& stamp)
+double pressToMainMs(Presser& presser, QPushButton* button, const std::filesystem::path& stamp)
 {
     std::filesystem::remove(stamp);
+    presser.aim(button);
     const long long pressed = nowNs();
-    QTest::mousePress(button, Qt::LeftButton);
-    QTest::mouseRelease(button, Qt::LeftButton);
-    for (int tries = 0; tries < 50000 && !std::filesystem::exists(stamp); ++tries)
+    presser.press(button);
+    for (int tries = 0; tries < 50000 && !std::filesystem::exists(stamp); ++tries) {
+        // Through X the press arrives by the event loop, which must run meanwhile; between
+        // looks the processor is left to the emulator starting and the X server.
+        if (presser.throughX())
+            QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     long long started = 0;
     std::ifstream(stamp) >> started;
     // Let the emulator end, and the window hear of it and come back to the front, before the
@@ -73,6 +126,7 @@ int main(int argc, char* argv[])
     auto* directDraw = window.findChild<QCheckBox*>(QStringLiteral("Check1"));
 
     QPushButton floor(QStringLiteral("Run"));
+    floor.move(window.geometry().bottomLeft() + QPoint(0, 40));
     floor.show();
     QObject::connect(&floor, &QPushButton::clicked, [&] {
         const std::string path = (dir / "cps2mame.exe").string();
@@ -80,19 +134,35 @@ int main(int argc, char* argv[])
         pid_t pid = -1;
         posix_spawn(&pid, path.c_str(), nullptr, nullptr, words, environ);
     });
-    QTest::qWait(200);
+    QTest::qWait(300);
 
-    pressToMainMs(run, stamp); // the first Run writes every setting once
+    Presser presser;
+    // Each press comes as the player's does: the window is active, and the focus is in the list
+    // where the game was chosen.
+    auto pressRun = [&] {
+        window.activateWindow();
+        list->setFocus();
+        QTest::qWait(20);
+        return pressToMainMs(presser, run, stamp);
+    };
+    auto pressFloor = [&] {
+        floor.activateWindow();
+        QTest::qWait(20);
+        return pressToMainMs(presser, &floor, stamp);
+    };
+    pressRun(); // the first Run writes every setting once
     std::vector<double> floorMs, unchangedMs, changedMs;
     for (int i = 0; i < rounds; ++i) {
-        floorMs.push_back(pressToMainMs(&floor, stamp));
+        floorMs.push_back(pressFloor());
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
-        unchangedMs.push_back(pressToMainMs(run, stamp));
+        unchangedMs.push_back(pressRun());
         directDraw->setChecked(!directDraw->isChecked());
-        changedMs.push_back(pressToMainMs(run, stamp));
+        changedMs.push_back(pressRun());
     }
-    std::printf("press to emulator main(), median of %d:\n", rounds);
+    std::printf("press to emulator main(), median of %d, %s, accessibility bridge %s:\n", rounds,
+                presser.throughX() ? "pressed through the X server" : "Qt test events",
+                QAccessible::isActive() ? "on" : "off");
     std::printf("  floor (button + posix_spawn)  %7.2f ms\n", median(floorMs));
     std::printf("  Run, settings unchanged       %7.2f ms  (floor %+.2f ms)\n", median(unchangedMs),
                 median(unchangedMs) - median(floorMs));

@@ -162,16 +162,19 @@ StartResult DetachedProcessStarter::start(const Command& command)
             return StartResult::refused(missingWine32Message(lookup.found));
     }
 
-    const RunLog log = openRunLog(m_programDir);
+    RunLog log = openRunLog(m_programDir);
     pid_t pid = -1;
     const int err =
         spawnDetached(invocationFor(command, lookup.found, lookup.kind, wine), log.fd, &pid);
     if (err != 0) {
-        if (log.fd >= 0)
+        if (log.fd >= 0) {
             ::close(log.fd);
+            ::unlink(log.path.c_str());
+        }
         return failed(std::string("refused: ") + std::strerror(err));
     }
     reapWhenDone(pid);
+    publishRunLog(log);
     StartResult result;
     result.started = true;
     result.pid = pid;

@@ -16,22 +16,16 @@ namespace {
 RunLog openIn(const std::filesystem::path& folder)
 {
     RunLog log;
-    log.path = folder / kRunLogName;
+    log.published = folder / kRunLogName;
     // Made under a name of its own and renamed over the last log, so that a program still
     // writing to that one goes on writing to its own file.
     std::string pattern = (folder / ".emulator.log.XXXXXX").string();
     log.fd = ::mkostemp(pattern.data(), O_CLOEXEC | O_APPEND);
     if (log.fd < 0) {
-        log.failure = log.path.string() + ": " + std::strerror(errno);
+        log.failure = log.published.string() + ": " + std::strerror(errno);
         return log;
     }
-    ::fchmod(log.fd, 0644);
-    if (::rename(pattern.c_str(), log.path.c_str()) != 0) {
-        log.failure = log.path.string() + ": " + std::strerror(errno);
-        ::close(log.fd);
-        ::unlink(pattern.c_str());
-        log.fd = -1;
-    }
+    log.path = pattern;
     return log;
 }
 
@@ -48,6 +42,15 @@ RunLog openRunLog(const std::filesystem::path& folder)
         return log;
     RunLog fallback = openIn(state);
     return fallback.fd >= 0 ? fallback : log;
+}
+
+void publishRunLog(RunLog& log)
+{
+    if (log.fd < 0 || log.path == log.published)
+        return;
+    ::fchmod(log.fd, 0644);
+    if (::rename(log.path.c_str(), log.published.c_str()) == 0)
+        log.path = log.published;
 }
 
 std::string readLogTail(int fd, std::size_t maxBytes)

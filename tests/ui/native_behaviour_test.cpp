@@ -310,6 +310,42 @@ TEST_F(NativeBehaviour, TheFocusedControlIsMarkedWithARectangleThatStandsOut)
     }
 }
 
+TEST_F(NativeBehaviour, AClickGivesRunTheFocusOnceTheGameIsStarted)
+{
+    // What had the focus when the emulator was started.
+    struct FocusAtStart : RecordingStarter {
+        StartResult start(const Command& command) override
+        {
+            focus = QApplication::focusWidget();
+            return RecordingStarter::start(command);
+        }
+        QWidget* focus = nullptr;
+    } starter;
+    start(&starter);
+    showActive(form.get());
+    auto* games = control<QListWidget>(form.get(), "File1");
+    games->setFocus();
+    games->setCurrentRow(2);
+    auto* run = control<QPushButton>(form.get(), "Command1");
+    QTest::mouseClick(run, Qt::LeftButton);
+    EXPECT_EQ(starter.focus, games) << "the press moved nothing before the start";
+    QTest::qWait(1);
+    EXPECT_EQ(QApplication::focusWidget(), run) << "a click leaves the focus on the button";
+
+    // A press released away from the button runs nothing, and still takes the focus.
+    games->setFocus();
+    QTest::mousePress(run, Qt::LeftButton);
+    QTest::mouseRelease(run, Qt::LeftButton, {}, QPoint(-20, -20));
+    QTest::qWait(1);
+    EXPECT_EQ(starter.commands.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), run);
+    // Tab still stops at it.
+    games->setFocus();
+    control<QWidget>(form.get(), "Option1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), run);
+}
+
 TEST_F(NativeBehaviour, TheRunTipIsTheCommandThatThePressStarts)
 {
     struct Case {

@@ -1,0 +1,141 @@
+// Pads: from a button's press until the game list has moved, as the launcher's own timer reads
+// the pad, against one 60 Hz frame (16.7 ms); and the launcher's wake-ups and processor time
+// while it sits idle, with no pad, with a pad while active, and with a pad while a game's window
+// is in front. The pad is SDL's virtual one. Usage: pad_bench [ROUNDS] (a display, or offscreen)
+#include "bench_timing.h"
+#include "main_window.h"
+#include "pad_navigator.h"
+#include "process_starter.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using tarvenor::bench::median;
+using tarvenor::bench::nowNs;
+
+/// Runs the event loop for ms, without a busy wait of its own.
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// Context switches of all the process's threads, and its processor time in seconds.
+std::pair<long long, double> usage()
+{
+    long long switches = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string word;
+        while (status >> word) {
+            if (word == "voluntary_ctxt_switches:" || word == "nonvoluntary_ctxt_switches:") {
+                long long n = 0;
+                status >> n;
+                switches += n;
+            }
+        }
+    }
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return {switches, static_cast<double>(cpu.tv_sec) + cpu.tv_nsec / 1e9};
+}
+
+void reportIdle(const char* name, int seconds)
+{
+    const auto [s0, c0] = usage();
+    idle(seconds * 1000);
+    const auto [s1, c1] = usage();
+    std::printf("  %-34s %7.2f wake-ups/s  %7.3f%% of a CPU\n", name,
+                static_cast<double>(s1 - s0) / seconds, 100.0 * (c1 - c0) / seconds);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    const std::filesystem::path dir =
+        std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path() / "pad-bench-dir";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "lang");
+    std::ofstream(dir / "tarvenor.cfg") << "[General]\r\nlanguage=english.dat\r\n";
+
+    tarvenor::DetachedProcessStarter starter(dir);
+    tarvenor::ui::MainWindow window(dir, starter);
+    if (!window.load())
+        return 1;
+    window.show();
+    window.activateWindow();
+    for (int waits = 0; waits < 400 && window.padNavigator() == nullptr; ++waits)
+        QTest::qWait(5);
+    if (window.padNavigator() == nullptr)
+        return 1;
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("File1"));
+    idle(500);
+    std::printf("SDL %s; idle for %d s each:\n", window.padNavigator()->sdlVersion().c_str(),
+                idleSeconds);
+    reportIdle("no pad, launcher active", idleSeconds);
+
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 6;
+    desc.nbuttons = 15;
+    desc.name = "pad_bench";
+    SDL_Joystick* pad = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&desc));
+    idle(300); // the launcher finds the pad on its own
+    reportIdle("a pad, launcher active", idleSeconds);
+
+    // Presses at random moments against the launcher's timer.
+    std::mt19937 random(7);
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        idle(static_cast<int>(random() % 20) + 5);
+        const int before = list->currentRow();
+        const int button =
+            before >= 90 ? SDL_CONTROLLER_BUTTON_DPAD_UP : SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+        const long long pressed = nowNs();
+        SDL_JoystickSetVirtualButton(pad, button, 1);
+        while (list->currentRow() == before && nowNs() - pressed < 1000000000LL)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ms.push_back(static_cast<double>(nowNs() - pressed) / 1e6);
+        SDL_JoystickSetVirtualButton(pad, button, 0);
+        idle(20);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("press to the list's move, %d presses: median %.2f ms, 95th %.2f ms, most %.2f ms"
+                " (a 60 Hz frame: 16.67 ms; most/frame %.2f)\n",
+                rounds, median(ms), ms[ms.size() * 95 / 100], ms.back(), ms.back() / (1000.0 / 60));
+
+    // A game's window in front.
+    QWindow game;
+    game.resize(320, 240);
+    game.show();
+    game.requestActivate();
+    idle(300);
+    reportIdle(QApplication::activeWindow() ? "(the game did not come to the front)"
+                                            : "a pad, a game in front",
+               idleSeconds);
+    window.close();
+    std::filesystem::remove_all(dir);
+    return 0;
+}
