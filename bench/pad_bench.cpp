@@ -21,6 +21,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -36,24 +37,16 @@ void idle(int ms)
     loop.exec();
 }
 
-/// Context switches of all the process's threads, and its processor time in seconds.
+/// Context switches of all the process's threads, ended ones included (each wake-up is one),
+/// and its processor time in seconds.
 std::pair<long long, double> usage()
 {
-    long long switches = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream status(task.path() / "status");
-        std::string word;
-        while (status >> word) {
-            if (word == "voluntary_ctxt_switches:" || word == "nonvoluntary_ctxt_switches:") {
-                long long n = 0;
-                status >> n;
-                switches += n;
-            }
-        }
-    }
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
     timespec cpu{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    return {switches, static_cast<double>(cpu.tv_sec) + cpu.tv_nsec / 1e9};
+    return {self.ru_nvcsw + self.ru_nivcsw,
+            static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9};
 }
 
 void reportIdle(const char* name, int seconds)
@@ -85,12 +78,17 @@ int main(int argc, char* argv[])
         return 1;
     window.show();
     window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) {
+        std::fprintf(stderr, "pad_bench: the launcher's window did not become active\n");
+        return 1;
+    }
     for (int waits = 0; waits < 400 && window.padNavigator() == nullptr; ++waits)
         QTest::qWait(5);
     if (window.padNavigator() == nullptr)
         return 1;
     auto* list = window.findChild<QListWidget*>(QStringLiteral("File1"));
     idle(500);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("SDL %s; idle for %d s each:\n", window.padNavigator()->sdlVersion().c_str(),
                 idleSeconds);
     reportIdle("no pad, launcher active", idleSeconds);
@@ -102,7 +100,9 @@ int main(int argc, char* argv[])
     desc.nbuttons = 15;
     desc.name = "pad_bench";
     SDL_Joystick* pad = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&desc));
-    idle(300); // the launcher finds the pad on its own
+    // A real pad's device node wakes the launcher; a virtual one has none, so it is told.
+    window.padNavigator()->poll();
+    idle(300);
     reportIdle("a pad, launcher active", idleSeconds);
 
     // Presses at random moments against the launcher's timer.
@@ -115,8 +115,11 @@ int main(int argc, char* argv[])
             before >= 90 ? SDL_CONTROLLER_BUTTON_DPAD_UP : SDL_CONTROLLER_BUTTON_DPAD_DOWN;
         const long long pressed = nowNs();
         SDL_JoystickSetVirtualButton(pad, button, 1);
-        while (list->currentRow() == before && nowNs() - pressed < 1000000000LL)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The event loop sleeps until the launcher's timer wakes it, as it does for a player.
+        QEventLoop wait;
+        QObject::connect(list, &QListWidget::currentRowChanged, &wait, &QEventLoop::quit);
+        QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+        wait.exec();
         ms.push_back(static_cast<double>(nowNs() - pressed) / 1e6);
         SDL_JoystickSetVirtualButton(pad, button, 0);
         idle(20);

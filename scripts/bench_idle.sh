@@ -30,29 +30,38 @@ done
 # Start-up, the first frame, the ROM scan and the pads' start are over by then.
 sleep 5
 
-# switches PID: context switches of all its threads; ticks PID: its user and system time.
-switches() {
-    local total=0 n
+# snapshot PID: "tid switches" for each of its threads (each wake-up is a context switch).
+snapshot() {
     for status in /proc/"$1"/task/*/status; do
-        n="$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$status" 2>/dev/null || echo 0)"
-        total=$((total + n))
+        awk -v tid="$(basename "$(dirname "$status")")" \
+            '/ctxt_switches/ {s += $2} END {print tid, s + 0}' "$status" 2>/dev/null || true
     done
-    echo "$total"
 }
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-declare -a s0 t0
+# Sampled every second, so that a thread that ends (Qt's pool lets idle ones go) takes at most
+# a second of its count with it.
+declare -a woken t0 before
 for i in "${!pids[@]}"; do
-    s0[i]="$(switches "${pids[i]}")"
+    woken[i]=0
     t0[i]="$(ticks "${pids[i]}")"
+    before[i]="$(snapshot "${pids[i]}")"
 done
-sleep "$seconds"
+for ((second = 0; second < seconds; second++)); do
+    sleep 1
+    for i in "${!pids[@]}"; do
+        now="$(snapshot "${pids[i]}")"
+        added="$(awk 'NR == FNR {was[$1] = $2; next} {d = $2 - ($1 in was ? was[$1] : 0); if (d > 0) s += d} END {print s + 0}' \
+            <(echo "${before[i]}") <(echo "$now"))"
+        woken[i]=$((woken[i] + added))
+        before[i]="$now"
+    done
+done
 hz="$(getconf CLK_TCK)"
 printf 'idle for %d s, no pad:\n' "$seconds"
 for i in "${!pids[@]}"; do
-    s1="$(switches "${pids[i]}")"
     t1="$(ticks "${pids[i]}")"
-    awk -v name="${names[i]}" -v s="$((s1 - s0[i]))" -v t="$((t1 - t0[i]))" -v secs="$seconds" \
+    awk -v name="${names[i]}" -v s="${woken[i]}" -v t="$((t1 - t0[i]))" -v secs="$seconds" \
         -v hz="$hz" -v threads="$(ls /proc/"${pids[i]}"/task | wc -l)" \
         'BEGIN { printf "  %-22s %6.2f wake-ups/s   %6.3f%% of a CPU   %d threads\n",
                  name, s / secs, 100 * t / hz / secs, threads }'

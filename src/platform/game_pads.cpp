@@ -42,6 +42,8 @@ static_assert(static_cast<int>(PadAxis::RightTrigger) == SDL_CONTROLLER_AXIS_TRI
 
 struct GamePads::Library {
     void* handle = nullptr;
+    // Since SDL 2.24; without it every device is read on a timer.
+    const char* (*SDL_JoystickPath)(SDL_Joystick*) = nullptr;
 #define TARVENOR_SDL_POINTER(name) decltype(&::name) name = nullptr;
     TARVENOR_SDL_FUNCTIONS(TARVENOR_SDL_POINTER)
 #undef TARVENOR_SDL_POINTER
@@ -96,6 +98,8 @@ bool GamePads::start(std::string* failure)
         return fail("SDL2 has no " #name);
     TARVENOR_SDL_FUNCTIONS(TARVENOR_SDL_LOOKUP)
 #undef TARVENOR_SDL_LOOKUP
+    sdl->SDL_JoystickPath =
+        reinterpret_cast<const char* (*)(SDL_Joystick*)>(::dlsym(sdl->handle, "SDL_JoystickPath"));
     // SIGINT and SIGTERM stay the launcher's: SDL would otherwise turn them into quit events
     // that nobody reads.
     sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -120,6 +124,17 @@ std::string GamePads::version() const
 bool GamePads::anyOpen() const
 {
     return !m_devices.empty();
+}
+
+std::vector<std::string> GamePads::devicePaths() const
+{
+    std::vector<std::string> paths;
+    for (const auto& [id, device] : m_devices) {
+        const char* path =
+            m_sdl->SDL_JoystickPath ? m_sdl->SDL_JoystickPath(device->joystick) : nullptr;
+        paths.emplace_back(path ? path : "");
+    }
+    return paths;
 }
 
 void GamePads::open(int deviceIndex, std::vector<PadEvent>& events)

@@ -69,6 +69,10 @@ public:
     /// Whether a device is open.
     bool anyOpen() const;
 
+    /// The device node of each open device ("/dev/input/event7"), or "" where SDL does not tell
+    /// (a virtual device, or an SDL older than 2.24).
+    std::vector<std::string> devicePaths() const;
+
     /// The version of the SDL library in use, "2.26.5"; empty before start.
     std::string version() const;
 

@@ -1,5 +1,7 @@
 #include "pad_navigator.h"
 
+#include "device_node_watch.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -15,7 +17,8 @@
 namespace tarvenor::ui {
 namespace {
 
-// With a pad, a press reaches the window well within one 60 Hz frame.
+// A pad without a device node to watch is read this often, so that a press reaches the window
+// well within one 60 Hz frame.
 constexpr PadNavigation::Time kPadInterval{8};
 // A device node appeared: udev needs a moment before SDL may open it.
 constexpr PadNavigation::Time kLookInterval{100};
@@ -82,7 +85,38 @@ void PadNavigator::poll()
     m_navigation.tick(time, commands);
     for (const PadCommand command : commands)
         perform(command);
+    watchDevices();
     schedule();
+}
+
+void PadNavigator::watchDevices()
+{
+    std::map<std::string, DeviceNodeWatch*> kept;
+    m_unwatchedPad = false;
+    for (const std::string& path : m_pads.devicePaths()) {
+        // Event nodes report only changes. Other nodes (hidraw) may report hundreds of times a
+        // second whether anything changed or not: a timer costs less there.
+        if (!path.starts_with("/dev/input/event")) {
+            m_unwatchedPad = true;
+            continue;
+        }
+        if (const auto found = m_deviceNodes.find(path); found != m_deviceNodes.end()) {
+            kept.insert(m_deviceNodes.extract(found));
+            continue;
+        }
+        auto* watch = new DeviceNodeWatch(path, this);
+        if (!watch->isOpen()) {
+            delete watch;
+            m_unwatchedPad = true;
+            continue;
+        }
+        connect(watch, &DeviceNodeWatch::activity, this, [this] { poll(); });
+        watch->setEnabled(m_navigation.active());
+        kept.emplace(path, watch);
+    }
+    for (const auto& [path, gone] : m_deviceNodes)
+        gone->deleteLater();
+    m_deviceNodes = std::move(kept);
 }
 
 void PadNavigator::schedule()
@@ -91,11 +125,17 @@ void PadNavigator::schedule()
         return;
     const PadNavigation::Time time = now();
     std::optional<PadNavigation::Time> wait;
-    if (m_pads.anyOpen() && m_navigation.active())
-        wait = kPadInterval;
-    else if (time < m_lookForDevicesUntil)
-        wait = kLookInterval;
-    // Otherwise nothing runs until a window of the launcher is active again or a device comes.
+    auto sooner = [&wait](PadNavigation::Time candidate) {
+        wait = wait ? std::min(*wait, candidate) : candidate;
+    };
+    if (m_unwatchedPad && m_navigation.active())
+        sooner(kPadInterval);
+    if (const auto repeat = m_navigation.nextRepeat())
+        sooner(std::max(*repeat - time, PadNavigation::Time{0}));
+    if (time < m_lookForDevicesUntil)
+        sooner(kLookInterval);
+    // Otherwise nothing runs until a pad is used, a window of the launcher is active again or a
+    // device comes.
     if (wait)
         m_timer->start(static_cast<int>(wait->count()));
     else
@@ -110,11 +150,18 @@ void PadNavigator::onActivationChanged()
     // What the pads did until now happened before the change; only then does it take effect.
     poll();
     m_navigation.setActive(active);
+    // While another program's window is in front, its input does not wake the launcher at all.
+    for (const auto& [path, watch] : m_deviceNodes)
+        watch->setEnabled(active);
     schedule();
 }
 
 void PadNavigator::onDevicesChanged()
 {
+    // The first pad may bring the input folder with it.
+    if (QDir(QStringLiteral("/dev/input")).exists()
+        && !m_deviceFolders->directories().contains(QStringLiteral("/dev/input")))
+        m_deviceFolders->addPath(QStringLiteral("/dev/input"));
     m_lookForDevicesUntil = now() + kLookFor;
     poll();
 }

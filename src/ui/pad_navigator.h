@@ -7,12 +7,18 @@
 #include <QPointer>
 
 #include <chrono>
+#include <map>
+#include <string>
 
 class QAbstractButton;
 class QAbstractItemView;
 class QFileSystemWatcher;
 class QTimer;
 class QWidget;
+
+namespace tarvenor {
+class DeviceNodeWatch;
+}
 
 namespace tarvenor::ui {
 
@@ -41,6 +47,9 @@ private:
     void onActivationChanged();
     void onDevicesChanged();
     void schedule();
+    /// Watches the device node of each pad that has one, so that a pad wakes the launcher only
+    /// when used; a pad without one is read on a timer.
+    void watchDevices();
     static PadNavigation::Time now();
 
     QPointer<QWidget> m_mainWindow;
@@ -51,6 +60,8 @@ private:
     QTimer* m_timer = nullptr;
     QFileSystemWatcher* m_deviceFolders = nullptr;
     PadNavigation::Time m_lookForDevicesUntil{};
+    std::map<std::string, DeviceNodeWatch*> m_deviceNodes;
+    bool m_unwatchedPad = false; ///< a pad whose input only a timer can see
 };
 
 } // namespace tarvenor::ui
