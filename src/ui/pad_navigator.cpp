@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 
 namespace tarvenor::ui {
 namespace {
@@ -23,6 +24,24 @@ constexpr PadNavigation::Time kPadInterval{8};
 // A device node appeared: udev needs a moment before SDL may open it.
 constexpr PadNavigation::Time kLookInterval{100};
 constexpr PadNavigation::Time kLookFor{3000};
+
+/// The commands that are keys: on the main window the list's go to the game list wherever the
+/// focus is; everywhere else each goes to the focused control.
+struct KeyRow {
+    PadCommand command;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool toGameList;
+};
+
+const std::array<KeyRow, 6> kKeys{{
+    {PadCommand::ListUp, Qt::Key_Up, Qt::NoModifier, true},
+    {PadCommand::ListDown, Qt::Key_Down, Qt::NoModifier, true},
+    {PadCommand::ListPageUp, Qt::Key_PageUp, Qt::NoModifier, true},
+    {PadCommand::ListPageDown, Qt::Key_PageDown, Qt::NoModifier, true},
+    {PadCommand::PreviousControl, Qt::Key_Backtab, Qt::ShiftModifier, false},
+    {PadCommand::NextControl, Qt::Key_Tab, Qt::NoModifier, false},
+}};
 
 void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -173,26 +192,13 @@ void PadNavigator::perform(PadCommand command)
         return;
     QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
     const bool main = window == m_mainWindow;
-    switch (command) {
-    case PadCommand::ListUp:
-        sendKey(main ? m_gameList.data() : focus, Qt::Key_Up);
-        break;
-    case PadCommand::ListDown:
-        sendKey(main ? m_gameList.data() : focus, Qt::Key_Down);
-        break;
-    case PadCommand::ListPageUp:
-        sendKey(main ? m_gameList.data() : focus, Qt::Key_PageUp);
-        break;
-    case PadCommand::ListPageDown:
-        sendKey(main ? m_gameList.data() : focus, Qt::Key_PageDown);
-        break;
-    case PadCommand::PreviousControl:
-        sendKey(focus, Qt::Key_Backtab, Qt::ShiftModifier);
-        break;
-    case PadCommand::NextControl:
-        sendKey(focus, Qt::Key_Tab);
-        break;
-    case PadCommand::Press:
+    for (const KeyRow& row : kKeys) {
+        if (row.command == command) {
+            sendKey(main && row.toGameList ? m_gameList.data() : focus, row.key, row.modifiers);
+            return;
+        }
+    }
+    if (command == PadCommand::Press) {
         if (main) {
             if (m_runButton && m_runButton->isEnabled())
                 m_runButton->click();
@@ -200,12 +206,9 @@ void PadNavigator::perform(PadCommand command)
             // The key that presses a focused button; Enter stays without meaning.
             sendKey(focus, Qt::Key_Space);
         }
-        break;
-    case PadCommand::Close:
+    } else if (command == PadCommand::Close && !main) {
         // Never the main window: a pad does not end the launcher.
-        if (!main)
-            window->close();
-        break;
+        window->close();
     }
 }
 
