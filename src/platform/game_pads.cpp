@@ -103,6 +103,10 @@ bool GamePads::start(std::string* failure)
     // SIGINT and SIGTERM stay the launcher's: SDL would otherwise turn them into quit events
     // that nobody reads.
     sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Pads are read through the kernel's event devices only, never through SDL's own USB drivers
+    // (HIDAPI): those set up the pad (lights, modes) as the emulator's SDL does too, and report
+    // hundreds of times a second, where event devices report changes alone.
+    sdl->SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
     // There is no SDL window whose focus could gate the input; the launcher decides that itself.
     sdl->SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (sdl->SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
