@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 
 namespace tarvenor::ui {
 namespace {
@@ -54,6 +55,35 @@ private:
     bool m_changedSincePress = false;
 };
 
+/// A list with the focus and no current row marks its first row as the focused place, as the
+/// platform's list box does: otherwise the focus would be in the list with nothing to show it.
+class FirstRowFocusMark : public QStyledItemDelegate {
+public:
+    explicit FirstRowFocusMark(QListWidget* list) : QStyledItemDelegate(list), m_list(list)
+    {
+        list->installEventFilter(this);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.row() == 0 && m_list->hasFocus() && !m_list->currentIndex().isValid())
+            option->state |= QStyle::State_HasFocus;
+    }
+    // Watches the list, not an editor: the lists are never edited, and the base class would
+    // take the list's Tab for an editor's.
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            m_list->viewport()->update();
+        return false;
+    }
+
+private:
+    QListWidget* m_list;
+};
+
 } // namespace
 
 void onListSelection(QListWidget* list, std::function<void()> onSelect)
@@ -67,6 +97,8 @@ void startWithoutSelection(QListWidget* list)
     // was ever set; setting the empty one keeps the list unselected until the user picks a row.
     const QSignalBlocker quiet(list);
     list->setCurrentIndex(QModelIndex());
+    if (dynamic_cast<FirstRowFocusMark*>(list->itemDelegate()) == nullptr)
+        list->setItemDelegate(new FirstRowFocusMark(list));
 }
 
 } // namespace tarvenor::ui

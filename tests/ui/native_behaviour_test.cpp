@@ -299,6 +299,7 @@ TEST_F(NativeBehaviour, TheFocusedControlIsMarkedWithARectangleThatStandsOut)
         {form->joystickDialog(), "Option1"},
         {form->joystickDialog(), "Command1"},
         {form->languageChooser(), "Command1"}, // the style's own face
+        {form->languageChooser(), "langlist"}, // no row chosen yet: the first is marked
     };
     for (const Case& c : cases) {
         showActive(c.window);
