@@ -111,6 +111,41 @@ TEST(DoEXE1, WritesEveryKeyBeforeReturningAndRebuildsTheLine)
                                                "[Video]\r\nwindowed=1\r\nhws=0\r\n");
 }
 
+TEST(RunGame, StartsDoEXE1sCommandThenStoresTheOptions)
+{
+    test::TempDir dir;
+    const SettingsFile settings(dir.path());
+    // What the settings file held when the game was started.
+    struct Starter : ProcessStarter {
+        explicit Starter(const SettingsFile& s) : settings(s) {}
+        StartResult start(const Command& command) override
+        {
+            started.push_back(command);
+            heldAtStart = test::readFile(settings.path());
+            return StartResult::refused("no emulator here");
+        }
+        const SettingsFile& settings;
+        std::vector<Command> started;
+        std::string heldAtStart;
+    } starter(settings);
+    Declarations run;
+    run.romname = "ssf2 ";
+    run.joytype = "6button";
+    const StartResult result = runGame(run, controls(3, {Check1, Check4}), settings, starter);
+
+    Declarations expected = run;
+    const test::TempDir other;
+    DoEXE1(expected, controls(3, {Check1, Check4}), SettingsFile(other.path()));
+    EXPECT_EQ(run.cmdline, expected.cmdline);
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0].program, "cps2mame.exe");
+    EXPECT_EQ(starter.started[0].arguments, commandFromLine(expected.cmdline).arguments);
+    EXPECT_EQ(starter.heldAtStart, "") << "nothing stored before the start";
+    EXPECT_EQ(test::readFile(settings.path()), test::readFile(SettingsFile(other.path()).path()))
+        << "then all of DoEXE1's writes, a failed start too";
+    EXPECT_FALSE(result.started);
+}
+
 TEST(CommandFromLine, SplitsAtRunsOfBlanksAndKeepsHostileTextAsWords)
 {
     struct Case {

@@ -61,6 +61,17 @@ void DoEXE1(Declarations& run, const LaunchControls& controls, const SettingsFil
     run.cmdline = std::move(plan.cmdline);
 }
 
+StartResult runGame(Declarations& run, const LaunchControls& controls, const SettingsFile& settings,
+                    ProcessStarter& starter)
+{
+    LaunchPlan plan = buildLaunch(controls, run.romname, run.soundcard, run.soundrate, run.joytype);
+    run.cmdline = std::move(plan.cmdline);
+    StartResult result = starter.start(commandFromLine(run.cmdline));
+    for (const SettingWrite& write : plan.writes)
+        settings.WriteIni(write.section, write.key, write.value);
+    return result;
+}
+
 Command commandFromLine(std::string_view cmdline)
 {
     std::vector<std::string> words;

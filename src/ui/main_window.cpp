@@ -387,9 +387,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::onRunClicked()
 {
+    // The game first: a changed option's save, synced to disk, cost 1 to 2 ms before the start.
     m_running = true;
-    DoEXE1(m_context.run, launchControls(), m_context.settings);
-    const StartResult result = m_context.starter.start(commandFromLine(m_context.run.cmdline));
+    const StartResult result =
+        runGame(m_context.run, launchControls(), m_context.settings, m_context.starter);
     m_running = false;
     if (!result.started) {
         showNonBlockingMessage(this, QString::fromStdString(result.failure));
