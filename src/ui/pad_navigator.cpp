@@ -99,12 +99,17 @@ void PadNavigator::poll()
 {
     std::vector<PadCommand> commands;
     const PadNavigation::Time time = now();
-    for (const PadEvent& event : m_pads.read())
+    bool devicesChanged = false;
+    for (const PadEvent& event : m_pads.read()) {
         m_navigation.apply(event, time, commands);
+        devicesChanged |=
+            event.kind == PadEvent::Kind::Opened || event.kind == PadEvent::Kind::Closed;
+    }
     m_navigation.tick(time, commands);
     for (const PadCommand command : commands)
         perform(command);
-    watchDevices();
+    if (devicesChanged)
+        watchDevices();
     schedule();
 }
 
