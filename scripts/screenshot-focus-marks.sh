@@ -6,14 +6,8 @@
 # Usage: scripts/screenshot-focus-marks.sh OUTPUT_DIR
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-out="$(realpath -m "${1:?output directory}")"
-mkdir -p "$out"
-TARVENOR_EXTRA_PACKAGES="xvfb xdotool imagemagick xauth" "$root/scripts/setup.sh" >/dev/null
-
-work="$(mktemp -d)"
-trap 'for pid in ${launcher:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 source "$root/scripts/lib/display.sh"
-start_xvfb "$work"
+prepare_screenshots "${1:-}"
 unset QT_QPA_PLATFORM
 cp -r "$root/build/bin/." "$work/"
 "$work/tarvenor" 2>/dev/null &

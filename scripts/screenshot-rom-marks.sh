@@ -5,14 +5,8 @@
 # Usage: scripts/screenshot-rom-marks.sh OUTPUT_DIR
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-out="$(realpath -m "${1:?output directory}")"
-mkdir -p "$out"
-TARVENOR_EXTRA_PACKAGES="mame xvfb xdotool imagemagick xauth" "$root/scripts/setup.sh" >/dev/null
-
-work="$(mktemp -d)"
-trap 'for pid in ${launcher:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 source "$root/scripts/lib/display.sh"
-start_xvfb "$work"
+prepare_screenshots "${1:-}" mame
 
 program="$work/program"
 mkdir -p "$program"

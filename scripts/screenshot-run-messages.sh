@@ -6,14 +6,8 @@
 # Usage: scripts/screenshot-run-messages.sh OUTPUT_DIR
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-out="$(realpath -m "${1:?output directory}")"
-mkdir -p "$out"
-TARVENOR_EXTRA_PACKAGES="xvfb xdotool imagemagick xauth" "$root/scripts/setup.sh" >/dev/null
-
-work="$(mktemp -d)"
-trap 'for pid in ${launcher:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 source "$root/scripts/lib/display.sh"
-start_xvfb "$work"
+prepare_screenshots "${1:-}"
 
 # shot NAME SETUP: a fresh program folder, SETUP run in it, the first title chosen, Run pressed,
 # and the screen taken once the message shows.

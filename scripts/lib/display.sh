@@ -23,3 +23,16 @@ wait_for_launcher() {
     done
     return 1
 }
+
+# prepare_screenshots OUT [PACKAGES]: for the screenshot scripts. Makes the output folder OUT
+# (its full path in $out), installs the tools (and PACKAGES), makes a scratch folder $work and
+# starts Xvfb; the scratch folder, Xvfb and the launcher started as $launcher go when the script
+# ends. Needs $root.
+prepare_screenshots() {
+    out="$(realpath -m "${1:?output directory}")"
+    mkdir -p "$out"
+    TARVENOR_EXTRA_PACKAGES="xvfb xdotool imagemagick xauth ${2:-}" "$root/scripts/setup.sh" >/dev/null
+    work="$(mktemp -d)"
+    trap 'for pid in ${launcher:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+    start_xvfb "$work"
+}
