@@ -127,8 +127,9 @@ TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndAOrStartRuns)
     EXPECT_EQ(games->currentRow(), 2);
     QTest::qWait(300);
     // A loaded machine may wake the test late; the check only means something before 400 ms.
-    if (std::chrono::steady_clock::now() - held < std::chrono::milliseconds(380))
+    if (std::chrono::steady_clock::now() - held < std::chrono::milliseconds(380)) {
         EXPECT_EQ(games->currentRow(), 2) << "no repeat before the delay";
+    }
     QTest::qWait(400);
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     pads.poll();
