@@ -24,6 +24,7 @@ constexpr PadNavigation::Time kPadInterval{8};
 // A device node appeared: udev needs a moment before SDL may open it.
 constexpr PadNavigation::Time kLookInterval{100};
 constexpr PadNavigation::Time kLookFor{3000};
+const QString kInputFolder = QStringLiteral("/dev/input");
 
 /// The commands that are keys: on the main window the list's go to the game list wherever the
 /// focus is; everywhere else each goes to the focused control.
@@ -78,10 +79,7 @@ bool PadNavigator::start(std::string* failure)
     // Pads come and go as device nodes. Watching their folders keeps the launcher asleep while
     // no pad is there, where asking SDL on a timer would wake it all the time.
     m_deviceFolders = new QFileSystemWatcher(this);
-    for (const QString& folder : {QStringLiteral("/dev/input"), QStringLiteral("/dev")}) {
-        if (QDir(folder).exists())
-            m_deviceFolders->addPath(folder);
-    }
+    m_deviceFolders->addPath(QDir(kInputFolder).exists() ? kInputFolder : QStringLiteral("/dev"));
     connect(m_deviceFolders, &QFileSystemWatcher::directoryChanged, this,
             [this] { onDevicesChanged(); });
     m_navigation.setActive(QApplication::activeWindow() != nullptr);
@@ -182,10 +180,11 @@ void PadNavigator::onActivationChanged()
 
 void PadNavigator::onDevicesChanged()
 {
-    // The first pad may bring the input folder with it.
-    if (QDir(QStringLiteral("/dev/input")).exists()
-        && !m_deviceFolders->directories().contains(QStringLiteral("/dev/input")))
-        m_deviceFolders->addPath(QStringLiteral("/dev/input"));
+    // The first input device brings its folder with it; from then on only that folder counts.
+    if (!m_deviceFolders->directories().contains(kInputFolder) && QDir(kInputFolder).exists()) {
+        m_deviceFolders->removePaths(m_deviceFolders->directories());
+        m_deviceFolders->addPath(kInputFolder);
+    }
     m_lookForDevicesUntil = now() + kLookFor;
     poll();
 }
