@@ -13,6 +13,7 @@
 
 namespace {
 
+using tarvenor::tools::forEachTag;
 using tarvenor::tools::mameListXml;
 using tarvenor::tools::xmlAttribute;
 
@@ -23,10 +24,7 @@ bool makeSets(const std::filesystem::path& roms, const std::string& set)
         return false;
     std::string machine;
     std::size_t files = 0;
-    for (std::size_t pos = 0; (pos = xml.find('<', pos)) != std::string::npos;) {
-        const std::size_t end = xml.find('>', pos);
-        const std::string tag = xml.substr(pos, end - pos);
-        pos = end;
+    forEachTag(xml, [&](const std::string& tag) {
         if (tag.starts_with("<machine ")) {
             machine = xmlAttribute(tag, "name");
         } else if (tag.starts_with("<rom ") && !machine.empty()
@@ -37,7 +35,7 @@ bool makeSets(const std::filesystem::path& roms, const std::string& set)
             std::filesystem::resize_file(file, std::stoull(xmlAttribute(tag, "size")));
             ++files;
         }
-    }
+    });
     std::printf("%s: %zu files\n", set.c_str(), files);
     return files > 0;
 }

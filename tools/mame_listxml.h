@@ -17,6 +17,16 @@ inline std::string xmlAttribute(const std::string& tag, const std::string& name)
     return tag.substr(from, tag.find('"', from) - from);
 }
 
+/// Calls visit with the text of each tag of xml, from '<' up to its '>', in order.
+template <class Visit> void forEachTag(const std::string& xml, Visit visit)
+{
+    for (std::size_t pos = 0; (pos = xml.find('<', pos)) != std::string::npos;) {
+        const std::size_t end = xml.find('>', pos);
+        visit(xml.substr(pos, end - pos));
+        pos = end;
+    }
+}
+
 /// `mame -listxml set` of the installed MAME, or "" when it cannot be had. The set name goes to
 /// a shell: only MAME's own name characters are let through.
 inline std::string mameListXml(const std::string& set)

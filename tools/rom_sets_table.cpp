@@ -14,6 +14,7 @@
 
 namespace {
 
+using tarvenor::tools::forEachTag;
 using tarvenor::tools::mameListXml;
 using tarvenor::tools::xmlAttribute;
 
@@ -27,10 +28,7 @@ struct Set {
 void readMachines(const std::string& xml, std::map<std::string, Set>& sets)
 {
     std::string machine;
-    for (std::size_t pos = 0; (pos = xml.find('<', pos)) != std::string::npos;) {
-        const std::size_t end = xml.find('>', pos);
-        const std::string tag = xml.substr(pos, end - pos);
-        pos = end;
+    forEachTag(xml, [&](const std::string& tag) {
         if (tag.starts_with("<machine ")) {
             machine = xmlAttribute(tag, "name");
             sets[machine].parent = xmlAttribute(tag, "romof");
@@ -39,7 +37,7 @@ void readMachines(const std::string& xml, std::map<std::string, Set>& sets)
         } else if (tag.starts_with("<device_ref ")) {
             sets[machine].devices.push_back(xmlAttribute(tag, "name"));
         }
-    }
+    });
 }
 
 } // namespace
