@@ -242,7 +242,7 @@ void MainWindow::buildControls()
     // The joystick type can change in its dialog; the tip is brought up to date when it shows.
     // A click gives the button the focus, as on the platform, but only once the game is on its
     // way (see eventFilter): moved on the press, the focus repaints the list and is announced to
-    // assistive technology before the emulator starts, which cost 2 to 3 ms through X.
+    // assistive technology before the emulator starts, which cost 1 to 2 ms through X.
     m_runButton->setFocusPolicy(Qt::TabFocus);
     m_runButton->installEventFilter(this);
     connect(m_runButton, &QPushButton::clicked, this, [this] { onRunClicked(); });
