@@ -2,7 +2,7 @@
 // the old content, the new one, or a broken mix. Run as root, so that the saves that must go
 // in place (a folder the saver cannot write, an owner it cannot keep) can be made.
 // build/bench/kill_bench [KILLS_PER_PATH]   (1000 by default)
-#include "profile_file.h"
+#include "platform/saves/profile_file.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // From the main window's start until its ROM marks are shown, for a program folder given on the
 // command line (with a cps2mame.exe and a roms/ folder of the caller's making). Offscreen.
 // Usage: QT_QPA_PLATFORM=offscreen marks_bench PROGRAM_DIR [ROUNDS]
-#include "main_window.h"
-#include "process_starter.h"
+#include "platform/processes/process_starter.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QListWidget>

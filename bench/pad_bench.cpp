@@ -3,9 +3,9 @@
 // while it sits idle, with no pad, with a pad while active, and with a pad while a game's window
 // is in front. The pad is SDL's virtual one. Usage: pad_bench [ROUNDS] (a display, or offscreen)
 #include "bench_timing.h"
-#include "main_window.h"
-#include "pad_navigator.h"
-#include "process_starter.h"
+#include "platform/processes/process_starter.h"
+#include "ui/main_window.h"
+#include "ui/pad_key_events.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -82,14 +82,14 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "pad_bench: the launcher's window did not become active\n");
         return 1;
     }
-    for (int waits = 0; waits < 400 && window.padNavigator() == nullptr; ++waits)
+    for (int waits = 0; waits < 400 && window.padKeyEvents() == nullptr; ++waits)
         QTest::qWait(5);
-    if (window.padNavigator() == nullptr)
+    if (window.padKeyEvents() == nullptr)
         return 1;
     auto* list = window.findChild<QListWidget*>(QStringLiteral("File1"));
     idle(500);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("SDL %s; idle for %d s each:\n", window.padNavigator()->sdlVersion().c_str(),
+    std::printf("SDL %s; idle for %d s each:\n", window.padKeyEvents()->sdlVersion().c_str(),
                 idleSeconds);
     reportIdle("no pad, launcher active", idleSeconds);
 
@@ -101,7 +101,7 @@ int main(int argc, char* argv[])
     desc.name = "pad_bench";
     SDL_Joystick* pad = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&desc));
     // A real pad's device node wakes the launcher; a virtual one has none, so it is told.
-    window.padNavigator()->poll();
+    window.padKeyEvents()->poll();
     idle(300);
     reportIdle("a pad, launcher active", idleSeconds);
 

@@ -1,10 +1,10 @@
 // What one selection in the game list costs: probe, decode and settings/language reads.
+#include "core/language_file.h"
+#include "core/preview.h"
+#include "core/settings_file.h"
+#include "core/startup_settings.h"
 #include "gif_writer.h"
-#include "language_file.h"
-#include "picture_loader.h"
-#include "preview.h"
-#include "settings_file.h"
-#include "startup_settings.h"
+#include "platform_qt/picture_loader.h"
 #include "temp_dir.h"
 
 #include <QCoreApplication>

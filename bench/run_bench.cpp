@@ -6,8 +6,8 @@
 //   on an X display: the X server presses the mouse (XTest), as a player's click arrives.
 //   scripts/bench_run_press.sh runs it under Xvfb with the accessibility bridge on and off.
 #include "bench_timing.h"
-#include "main_window.h"
-#include "process_starter.h"
+#include "platform/processes/process_starter.h"
+#include "ui/main_window.h"
 
 #include <QAccessible>
 #include <QApplication>

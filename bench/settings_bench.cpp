@@ -1,6 +1,6 @@
 // Reads and writes of the settings file at sizes from a real one to the 64 MB limit.
 // build/bench/settings_bench (the files are made beside the benchmark, on the real disk)
-#include "profile_file.h"
+#include "platform/saves/profile_file.h"
 
 #include <benchmark/benchmark.h>
 

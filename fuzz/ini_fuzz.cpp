@@ -1,6 +1,6 @@
 // The settings engine on arbitrary file bytes: reads never fail, and a write of a storable value
 // reads back exactly while every other key reads as before.
-#include "ini_dialect.h"
+#include "platform/text/ini_dialect.h"
 
 #include <cstdint>
 #include <cstdlib>

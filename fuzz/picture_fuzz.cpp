@@ -1,5 +1,5 @@
 // The picture loader on arbitrary file bytes: a picture or a null image, never a crash.
-#include "picture_loader.h"
+#include "platform_qt/picture_loader.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

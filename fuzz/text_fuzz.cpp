@@ -1,6 +1,6 @@
 // Language-text decoding and the UTF-8 helpers on arbitrary bytes.
-#include "language_file.h"
-#include "utf8.h"
+#include "core/language_file.h"
+#include "platform/text/utf8.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "catalogue.h"
-#include "declarations.h"
-#include "game_selection.h"
+#include "core/catalogue.h"
+#include "core/declarations.h"
+#include "core/game_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "command_line.h"
-#include "profile_file.h"
+#include "core/command_line.h"
+#include "platform/saves/profile_file.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

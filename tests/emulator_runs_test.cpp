@@ -1,6 +1,6 @@
 // How a started emulator ended, heard without waiting for it, and what the player is told.
-#include "emulator_runs.h"
-#include "run_report.h"
+#include "core/emulator_runs.h"
+#include "core/run_report.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 

@@ -1,4 +1,4 @@
-#include "ini_dialect.h"
+#include "platform/text/ini_dialect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The language-file check: one finding per fault, on small files.
-#include "language_lint.h"
+#include "langcheck/language_lint.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
+#include "core/language_file.h"
 #include "fifo_deadline.h"
-#include "language_file.h"
+#include "platform/text/utf8.h"
 #include "temp_dir.h"
-
-#include "utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "catalogue.h"
-#include "command_line.h"
-#include "mame_translation.h"
-#include "romset_renames.h"
+#include "core/catalogue.h"
+#include "core/command_line.h"
+#include "core/romset_renames.h"
+#include "mame_adapter/mame_translation.h"
 
 #include <gtest/gtest.h>
 

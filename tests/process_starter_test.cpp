@@ -1,4 +1,4 @@
-#include "process_starter.h"
+#include "platform/processes/process_starter.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 

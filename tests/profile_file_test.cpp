@@ -1,5 +1,5 @@
 #include "fifo_deadline.h"
-#include "profile_file.h"
+#include "platform/saves/profile_file.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Which games can play: the ROM sets in a roms folder made at test time, archives of empty files
 // with the names MAME 0.251 lists, in every layout players keep them.
-#include "catalogue.h"
+#include "core/catalogue.h"
+#include "core/rom_marks.h"
+#include "core/rom_sets.h"
 #include "rom_archive_writer.h"
-#include "rom_marks.h"
-#include "rom_sets.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // What a save does to the file on disk: links, owners, folders, leftovers and unchanged content.
-#include "folder_lock.h"
-#include "profile_file.h"
-#include "save_steps.h"
-#include "settings_file.h"
+#include "core/settings_file.h"
+#include "platform/saves/folder_lock.h"
+#include "platform/saves/profile_file.h"
+#include "platform/saves/save_steps.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 

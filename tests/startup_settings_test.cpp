@@ -1,5 +1,5 @@
+#include "core/startup_settings.h"
 #include "fifo_deadline.h"
-#include "startup_settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Build step: turns a picture into the launcher's raw form, so that the first frame shows it
 // without a decoder. Usage: raw_picture INPUT OUTPUT
-#include "raw_picture_format.h"
+#include "platform_qt/raw_picture_format.h"
 
 #include <QCoreApplication>
 #include <QFile>

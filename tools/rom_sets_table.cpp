@@ -2,9 +2,9 @@
 // catalogue's games need, from the -listxml of the MAME that is installed (0.251 on Debian 12):
 //     build/rom_sets_table | clang-format --assume-filename=x.cpp > src/core/rom_sets_data.cpp
 // Only names are kept: set names, parents, device sets and ROM file names. No checksums.
-#include "catalogue.h"
+#include "core/catalogue.h"
+#include "core/romset_renames.h"
 #include "mame_listxml.h"
-#include "romset_renames.h"
 
 #include <cstdio>
 #include <map>
@@ -46,8 +46,7 @@ int main()
 {
     std::set<std::string> wanted;
     for (const tarvenor::GameEntry& entry : tarvenor::kCatalogue) {
-        wanted.insert(
-            std::string(tarvenor::mameSetName(entry.token.substr(0, entry.token.find(' ')))));
+        wanted.insert(std::string(tarvenor::mameSetName(tarvenor::romsetOf(entry.token))));
     }
     std::map<std::string, Set> sets;
     for (const std::string& name : wanted)

@@ -1,8 +1,8 @@
 // Developer tool: saves pictures of the two sound dialogs, which the main window keeps behind
 // disabled buttons. Usage: snapshot_dialogs PROGRAM_DIR OUTPUT_DIR
-#include "device_dialog.h"
-#include "look.h"
-#include "main_window.h"
+#include "ui/device_dialog.h"
+#include "ui/look.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "look.h"
-#include "main_window.h"
+#include "ui/look.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QFile>

@@ -25,6 +25,12 @@ constexpr bool isCataloguePosition(int position)
     return position >= 0 && position < static_cast<int>(kCatalogueSize);
 }
 
+/// The set's name in a token: the token without its trailing blank ("ssf2 " gives "ssf2").
+constexpr std::string_view romsetOf(std::string_view token)
+{
+    return token.substr(0, token.find(' '));
+}
+
 /// The romset token of a valid catalogue position.
 std::string_view tokenAt(int position);
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "declarations.h"
-#include "process_starter.h"
-#include "settings_file.h"
+#include "core/declarations.h"
+#include "core/settings_file.h"
+#include "platform/processes/process_starter.h"
 
 #include <array>
 #include <string>
@@ -13,19 +13,19 @@ namespace tarvenor {
 
 /// One resolution option button of the main window: what it stores and what it adds.
 struct ResolutionOption {
-    std::string_view control;
     std::string_view stored;
     std::string_view word;
 };
 
-/// The resolution group in the order the launch and the start-up examine it.
+/// The resolution group in the order the launch and the start-up examine it: the buttons
+/// Option1, Option2, Option3, Option4, Option15 and Option16.
 inline constexpr std::array<ResolutionOption, 6> kResolutionOptions{{
-    {"Option1", "optimal", ""},
-    {"Option2", "320x200", "-resolution 320x200 "},
-    {"Option3", "400x256", "-resolution 400x256 "},
-    {"Option4", "640x400", "-resolution 640x400 "},
-    {"Option15", "400x300", "-resolution 400x300 "},
-    {"Option16", "800x600", "-resolution 800x600 "},
+    {"optimal", ""},
+    {"320x200", "-resolution 320x200 "},
+    {"400x256", "-resolution 400x256 "},
+    {"640x400", "-resolution 640x400 "},
+    {"400x300", "-resolution 400x300 "},
+    {"800x600", "-resolution 800x600 "},
 }};
 
 /// Index of a check box in LaunchControls::checks.

@@ -1,6 +1,6 @@
-#include "device_options.h"
+#include "core/device_options.h"
 
-#include "settings_file.h"
+#include "core/settings_file.h"
 
 namespace tarvenor {
 

@@ -1,8 +1,8 @@
-#include "emulator_runs.h"
+#include "core/emulator_runs.h"
 
-#include "catalogue.h"
-#include "child_reaper.h"
-#include "run_log.h"
+#include "core/catalogue.h"
+#include "platform/processes/child_reaper.h"
+#include "platform/processes/run_log.h"
 
 #include <unistd.h>
 
@@ -30,7 +30,7 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname)
         return false;
     }
     FinishedRun run;
-    run.romset = romname.substr(0, romname.find(' '));
+    run.romset = std::string(romsetOf(romname));
     for (const GameEntry& entry : kCatalogue) {
         if (!romname.empty() && entry.token == romname) {
             run.title = std::string(entry.title);
@@ -42,6 +42,28 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname)
     run.logPath = started.log.string();
     m_running[started.pid] = {std::move(run), started.logFd};
     return true;
+}
+
+std::optional<std::string> EmulatorRuns::start(Declarations& run, const LaunchControls& controls,
+                                               const SettingsFile& settings,
+                                               ProcessStarter& starter)
+{
+    const StartResult result = runGame(run, controls, settings, starter);
+    if (!result.started)
+        return result.failure;
+    add(result, run.romname);
+    return std::nullopt;
+}
+
+EmulatorRuns::Ended EmulatorRuns::takeEnded()
+{
+    Ended ended;
+    for (const FinishedRun& run : collectEnded()) {
+        ended.any = true;
+        if (runFailed(run.status))
+            ended.failures.push_back(describeFailedRun(run));
+    }
+    return ended;
 }
 
 int EmulatorRuns::notifier()

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "process_starter.h"
-#include "run_report.h"
+#include "core/command_line.h"
+#include "core/run_report.h"
+#include "platform/processes/process_starter.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,19 @@ public:
     ~EmulatorRuns();
     EmulatorRuns(const EmulatorRuns&) = delete;
     EmulatorRuns& operator=(const EmulatorRuns&) = delete;
+
+    /// A press of Run: starts the chosen game with runGame and watches the emulator it started,
+    /// whose log and game are kept here until it ends. Nothing when the game is on its way;
+    /// otherwise why it did not start, in words.
+    std::optional<std::string> start(Declarations& run, const LaunchControls& controls,
+                                     const SettingsFile& settings, ProcessStarter& starter);
+
+    /// What the emulators that ended since the last call came to.
+    struct Ended {
+        bool any = false;                  ///< at least one watched emulator ended
+        std::vector<std::string> failures; ///< a message for each that failed, in words
+    };
+    Ended takeEnded();
 
     /// Watches a started emulator, for the game romname (a catalogue token, or "" for none).
     /// Takes over its log descriptor. False when it cannot be watched (no process).

@@ -1,6 +1,6 @@
-#include "game_selection.h"
+#include "core/game_selection.h"
 
-#include "catalogue.h"
+#include "core/catalogue.h"
 
 namespace tarvenor {
 

@@ -1,7 +1,8 @@
-#include "language_file.h"
+#include "core/language_file.h"
 
-#include "profile_file.h"
-#include "utf8.h"
+#include "platform/saves/profile_file.h"
+#include "platform/text/ascii.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,25 +35,18 @@ std::string languageTextToUtf8(std::string_view bytes)
 
 std::vector<std::string> listLanguageFiles(const std::filesystem::path& dir)
 {
-    auto lower = [](std::string text) {
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return text;
-    };
     std::vector<std::string> names;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (name.starts_with('.') || !lower(name).ends_with(".dat")
+        if (name.starts_with('.') || !asciiLower(name).ends_with(".dat")
             || !it->is_regular_file(typeError))
             continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        const std::string la = lower(a), lb = lower(b);
+        const std::string la = asciiLower(a), lb = asciiLower(b);
         return la != lb ? la < lb : a < b;
     });
     return names;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings_file.h"
+#include "core/settings_file.h"
 
 namespace tarvenor {
 

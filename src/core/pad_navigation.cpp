@@ -1,4 +1,4 @@
-#include "pad_navigation.h"
+#include "core/pad_navigation.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game_pads.h"
+#include "platform/pads/pad_event.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "preview.h"
+#include "core/preview.h"
 
-#include "file_probe.h"
+#include "platform/files/file_probe.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "declarations.h"
+#include "core/declarations.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,10 +1,11 @@
-#include "rom_marks.h"
+#include "core/rom_marks.h"
 
-#include "catalogue.h"
-#include "program_search.h"
-#include "rom_archive.h"
-#include "rom_sets.h"
-#include "romset_renames.h"
+#include "core/catalogue.h"
+#include "core/rom_sets.h"
+#include "core/romset_renames.h"
+#include "platform/processes/program_search.h"
+#include "platform/roms/rom_archive.h"
+#include "platform/text/ascii.h"
 
 #include <algorithm>
 #include <map>
@@ -50,10 +51,7 @@ bool holds(const SetContents& set, std::string_view file)
 {
     if (!set.present || file.empty())
         return false;
-    std::string lower(file);
-    for (char& c : lower)
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return std::find(set.files.begin(), set.files.end(), lower) != set.files.end();
+    return std::find(set.files.begin(), set.files.end(), asciiLower(file)) != set.files.end();
 }
 
 std::string shown(const SetContents& set)
@@ -156,7 +154,7 @@ std::optional<RomMarks> markGames(const std::filesystem::path& roms)
     RomMarks marks;
     bool anySet = false;
     for (const GameEntry& entry : kCatalogue) {
-        const std::string token(entry.token.substr(0, entry.token.find(' ')));
+        const std::string token(romsetOf(entry.token));
         marks.games.push_back(markGame(token, folder));
         const std::string mame(mameSetName(token));
         const RomSet* set = findRomSet(mame);

@@ -1,4 +1,4 @@
-#include "rom_sets.h"
+#include "core/rom_sets.h"
 
 namespace tarvenor {
 

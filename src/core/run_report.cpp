@@ -1,6 +1,7 @@
-#include "run_report.h"
+#include "core/run_report.h"
 
-#include "utf8.h"
+#include "core/adapter_messages.h"
+#include "platform/text/utf8.h"
 
 #include <array>
 #include <csignal>
@@ -13,12 +14,12 @@ namespace {
 /// What the emulators print when a game cannot run: MAME's missing files and unknown sets,
 /// Debian's Wine without its 32-bit part, and the MAME adapter's own messages.
 constexpr std::array<std::string_view, 5> kExplainingPatterns{
-    "NOT FOUND",       "Required files are missing", "Unknown system", "wine32 is missing",
-    "cps2mame-mame: ",
+    "NOT FOUND",    "Required files are missing", "Unknown system", "wine32 is missing",
+    kAdapterPrefix,
 };
 // The adapter also says what it runs and what it dropped; that explains nothing.
-constexpr std::array<std::string_view, 2> kAdapterChatter{"cps2mame-mame: note: ",
-                                                          "cps2mame-mame: running: "};
+constexpr std::array<std::string_view, 2> kAdapterChatter{kAdapterNotePrefix,
+                                                          kAdapterRunningPrefix};
 
 constexpr std::size_t kMostPatternLines = 12;
 constexpr std::size_t kLastLines = 8;

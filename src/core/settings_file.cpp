@@ -1,8 +1,8 @@
-#include "settings_file.h"
+#include "core/settings_file.h"
 
-#include "file_replacement.h"
-#include "ini_dialect.h"
-#include "profile_file.h"
+#include "platform/saves/atomic_save.h"
+#include "platform/saves/profile_file.h"
+#include "platform/text/ini_dialect.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "startup_settings.h"
+#include "core/startup_settings.h"
 
-#include "command_line.h"
-#include "device_options.h"
+#include "core/command_line.h"
+#include "core/device_options.h"
 
 #include <string_view>
 

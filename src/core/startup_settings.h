@@ -1,7 +1,7 @@
 #pragma once
 
-#include "declarations.h"
-#include "settings_file.h"
+#include "core/declarations.h"
+#include "core/settings_file.h"
 
 #include <array>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "caption_fit.h"
+#include "langcheck/caption_fit.h"
 
-#include "language_chooser.h"
-#include "language_file.h"
-#include "look.h"
-#include "main_window.h"
-#include "messages.h"
+#include "core/language_file.h"
+#include "ui/language_chooser.h"
+#include "ui/look.h"
+#include "ui/main_window.h"
+#include "ui/messages.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,10 @@
-#include "language_lint.h"
+#include "langcheck/language_lint.h"
 
-#include "ini_dialect.h"
-#include "language_file.h"
-#include "profile_file.h"
-#include "utf8.h"
+#include "core/language_file.h"
+#include "platform/saves/profile_file.h"
+#include "platform/text/ascii.h"
+#include "platform/text/ini_dialect.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -12,14 +13,6 @@
 
 namespace tarvenor::langcheck {
 namespace {
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return out;
-}
 
 std::size_t editDistance(std::string_view a, std::string_view b)
 {
@@ -79,18 +72,6 @@ std::string where(std::string_view section, std::string_view key)
     return "[" + shortened(section) + "] " + shortened(key);
 }
 
-char lowerChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerChar(x) == lowerChar(y);
-           });
-}
-
 /// A section and key, letter case ignored, as views into the file's text.
 using SectionKey = std::pair<std::string_view, std::string_view>;
 
@@ -100,7 +81,7 @@ struct SectionKeyHash {
         std::size_t h = 1469598103934665603ull;
         for (std::string_view part : {k.first, std::string_view("\0", 1), k.second}) {
             for (char c : part)
-                h = (h ^ static_cast<unsigned char>(lowerChar(c))) * 1099511628211ull;
+                h = (h ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ull;
         }
         return h;
     }
@@ -109,7 +90,8 @@ struct SectionKeyHash {
 struct SectionKeyEqual {
     bool operator()(const SectionKey& a, const SectionKey& b) const
     {
-        return equalIgnoringCase(a.first, b.first) && equalIgnoringCase(a.second, b.second);
+        return equalIgnoringAsciiCase(a.first, b.first)
+               && equalIgnoringAsciiCase(a.second, b.second);
     }
 };
 
@@ -180,14 +162,14 @@ std::string_view nearestCaptionKey(std::string_view key)
 {
     std::string_view best;
     std::size_t bestDistance = 3; // further than two edits is no likely typo
-    const std::string lowered = key.size() < 64 ? lower(key) : std::string();
+    const std::string lowered = key.size() < 64 ? asciiLower(key) : std::string();
     for (const CaptionEntry& entry : kCaptionTable) {
         // The distance is at least the difference in length: a long key needs no table.
         const std::size_t gap = key.size() > entry.key.size() ? key.size() - entry.key.size()
                                                               : entry.key.size() - key.size();
         if (gap >= bestDistance)
             continue;
-        const std::size_t distance = editDistance(lowered, lower(entry.key));
+        const std::size_t distance = editDistance(lowered, asciiLower(entry.key));
         if (distance < bestDistance) {
             bestDistance = distance;
             best = entry.key;
@@ -235,8 +217,8 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
             return;
         }
         const auto known = std::find_if(wanted.begin(), wanted.end(), [&](const Wanted& w) {
-            return equalIgnoringCase(w.section, entry.section)
-                   && equalIgnoringCase(w.key, entry.key);
+            return equalIgnoringAsciiCase(w.section, entry.section)
+                   && equalIgnoringAsciiCase(w.key, entry.key);
         });
         if (known != wanted.end()) {
             wantedEntries[static_cast<std::size_t>(known - wanted.begin())] = entry;
@@ -250,7 +232,7 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
         }
         const bool readSection =
             std::any_of(kReadSections.begin(), kReadSections.end(), [&](std::string_view name) {
-                return equalIgnoringCase(name, entry.section);
+                return equalIgnoringAsciiCase(name, entry.section);
             });
         if (!readSection) {
             report.add(FindingKind::SectionNotRead,
@@ -262,7 +244,7 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
         std::string message = "no control reads this key";
         const auto elsewhere =
             std::find_if(kCaptionTable.begin(), kCaptionTable.end(),
-                         [&](auto& c) { return equalIgnoringCase(c.key, entry.key); });
+                         [&](auto& c) { return equalIgnoringAsciiCase(c.key, entry.key); });
         if (elsewhere != kCaptionTable.end()) {
             message += "; it belongs in [" + std::string(elsewhere->section) + "]";
         } else if (const std::string_view near = nearestCaptionKey(entry.key); !near.empty()) {

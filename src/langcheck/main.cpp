@@ -1,8 +1,8 @@
 // tarvenor-langcheck FILE.dat...: checks language files as the launcher will read and show
 // them. Exit status 0 when clean, 1 when there are findings, 2 when a file cannot be read.
-#include "caption_fit.h"
-#include "language_lint.h"
-#include "look.h"
+#include "langcheck/caption_fit.h"
+#include "langcheck/language_lint.h"
+#include "ui/look.h"
 
 #include <QApplication>
 

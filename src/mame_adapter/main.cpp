@@ -1,7 +1,8 @@
 // cps2mame-mame: takes the command line that the launcher gives cps2mame.exe, translates it for
 // Debian's MAME, tells the player on standard error what runs, and becomes mame.
-#include "mame_translation.h"
-#include "program_search.h"
+#include "core/adapter_messages.h"
+#include "mame_adapter/mame_translation.h"
+#include "platform/processes/program_search.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +59,13 @@ std::string shown(const std::vector<std::string>& words)
     return line;
 }
 
+/// One line to the log, after the prefix that marks the adapter's lines.
+void say(std::string_view prefix, std::string_view text)
+{
+    std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(prefix.size()), prefix.data(),
+                 static_cast<int>(text.size()), text.data());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -65,14 +74,13 @@ int main(int argc, char* argv[])
     tarvenor::mame::Translation translation = tarvenor::mame::translateForMame(words);
     if (!translation.hasGame) {
         // Without a game MAME would open its own menu of every system it knows.
-        std::fprintf(stderr, "cps2mame-mame: %s\n",
-                     std::string(tarvenor::mame::kNoGameMessage).c_str());
+        say(tarvenor::kAdapterPrefix, tarvenor::mame::kNoGameMessage);
         return 2;
     }
     const std::string mame = findMame();
     if (mame.empty()) {
-        std::fprintf(stderr, "cps2mame-mame: mame is not installed (looked on PATH and in "
-                             "/usr/games). On Debian, install it with: apt install mame\n");
+        say(tarvenor::kAdapterPrefix, "mame is not installed (looked on PATH and in /usr/games). "
+                                      "On Debian, install it with: apt install mame");
         return 127;
     }
     // The launcher starts the emulator in its own folder: its roms/ folder comes first.
@@ -80,8 +88,8 @@ int main(int argc, char* argv[])
     translation.arguments.push_back(tarvenor::mame::rompathWithLocalRoms(configuredRompath()));
 
     for (const std::string& note : translation.notes)
-        std::fprintf(stderr, "cps2mame-mame: note: %s\n", note.c_str());
-    std::fprintf(stderr, "cps2mame-mame: running: %s\n", shown(translation.arguments).c_str());
+        say(tarvenor::kAdapterNotePrefix, note);
+    say(tarvenor::kAdapterRunningPrefix, shown(translation.arguments));
     std::fflush(stderr);
 
     std::vector<char*> mameArgv{const_cast<char*>("mame")};
@@ -89,7 +97,6 @@ int main(int argc, char* argv[])
         mameArgv.push_back(word.data());
     mameArgv.push_back(nullptr);
     ::execv(mame.c_str(), mameArgv.data());
-    std::fprintf(stderr, "cps2mame-mame: cannot start %s: %s\n", mame.c_str(),
-                 std::strerror(errno));
+    say(tarvenor::kAdapterPrefix, "cannot start " + mame + ": " + std::strerror(errno));
     return 126;
 }

@@ -1,6 +1,6 @@
-#include "mame_translation.h"
+#include "mame_adapter/mame_translation.h"
 
-#include "romset_renames.h"
+#include "core/romset_renames.h"
 
 #include <algorithm>
 #include <array>

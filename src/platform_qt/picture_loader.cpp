@@ -1,4 +1,4 @@
-#include "picture_loader.h"
+#include "platform_qt/picture_loader.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,6 +1,6 @@
-#include "raw_picture.h"
+#include "platform_qt/raw_picture.h"
 
-#include "raw_picture_format.h"
+#include "platform_qt/raw_picture_format.h"
 
 #include <QResource>
 

@@ -1,6 +1,6 @@
-#include "about_box.h"
+#include "ui/about_box.h"
 
-#include "look.h"
+#include "ui/look.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialog_window.h"
+#include "ui/dialog_window.h"
 
 namespace tarvenor::ui {
 

@@ -1,7 +1,7 @@
-#include "device_dialog.h"
+#include "ui/device_dialog.h"
 
-#include "look.h"
-#include "option_group.h"
+#include "ui/look.h"
+#include "ui/option_group.h"
 
 #include <QLabel>
 #include <QPushButton>

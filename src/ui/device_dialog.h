@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device_options.h"
-#include "dialog_window.h"
-#include "launcher_context.h"
+#include "core/device_options.h"
+#include "ui/dialog_window.h"
+#include "ui/launcher_context.h"
 
 #include <span>
 

@@ -1,6 +1,6 @@
-#include "dialog_window.h"
+#include "ui/dialog_window.h"
 
-#include "look.h"
+#include "ui/look.h"
 
 #include <QCloseEvent>
 #include <QIcon>

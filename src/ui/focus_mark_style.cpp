@@ -1,4 +1,4 @@
-#include "focus_mark_style.h"
+#include "ui/focus_mark_style.h"
 
 #include <QPainter>
 #include <QStyleOption>

@@ -1,8 +1,8 @@
-#include "language_chooser.h"
+#include "ui/language_chooser.h"
 
-#include "list_selection.h"
-#include "look.h"
-#include "messages.h"
+#include "ui/list_selection.h"
+#include "ui/look.h"
+#include "ui/messages.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialog_window.h"
-#include "launcher_context.h"
+#include "ui/dialog_window.h"
+#include "ui/launcher_context.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "declarations.h"
-#include "language_file.h"
-#include "process_starter.h"
-#include "settings_file.h"
+#include "core/declarations.h"
+#include "core/language_file.h"
+#include "core/settings_file.h"
+#include "platform/processes/process_starter.h"
 
 #include <filesystem>
 #include <string>

@@ -1,4 +1,4 @@
-#include "list_selection.h"
+#include "ui/list_selection.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "look.h"
+#include "ui/look.h"
 
-#include "focus_mark_style.h"
-#include "raw_picture.h"
+#include "platform_qt/raw_picture.h"
+#include "ui/focus_mark_style.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,27 +1,25 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
-#include "about_box.h"
-#include "catalogue.h"
-#include "device_dialog.h"
-#include "game_selection.h"
-#include "language_chooser.h"
-#include "list_selection.h"
-#include "look.h"
-#include "messages.h"
-#include "option_group.h"
-#include "pad_navigator.h"
-#include "picture_loader.h"
-#include "preview.h"
-#include "startup_settings.h"
+#include "core/catalogue.h"
+#include "core/game_selection.h"
+#include "core/preview.h"
+#include "core/startup_settings.h"
+#include "platform_qt/picture_loader.h"
+#include "ui/about_box.h"
+#include "ui/device_dialog.h"
+#include "ui/language_chooser.h"
+#include "ui/list_selection.h"
+#include "ui/look.h"
+#include "ui/main_window_design.h"
+#include "ui/messages.h"
+#include "ui/option_group.h"
+#include "ui/pad_key_events.h"
+#include "ui/rom_mark_scan.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QFrame>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -35,138 +33,17 @@
 #include <QSocketNotifier>
 #include <QTextDocument>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace tarvenor::ui {
 namespace {
 
-enum class Kind { Heading, Backdrop, List, Button, Frame, Option, Check, Image };
-
-struct ControlDesign {
-    const char* name;
-    Kind kind;
-    const char* parent; ///< frame name, or nullptr for the window
-    const char* caption;
-    int left, top, width, height; ///< twips
-    int tab;                      ///< -1: never takes the focus
-    QColor colour;                ///< background or button face; invalid for the default
-    bool customPointer;
-    bool enabled = true;
-};
-
-const QColor kNone;
-
-// Creation order is stacking order: the preview backdrop and the picture lie under everything.
-const std::array<ControlDesign, 29> kMainWindowDesign{{
-    {"Label5", Kind::Backdrop, nullptr, "", 3600, 1200, 3015, 1935, 12, kLightYellow, true},
-    {"Image1", Kind::Image, nullptr, "", 3600, 1200, 3015, 2055, -1, kNone, true},
-    {"Label1", Kind::Heading, nullptr, "Drivers Found", 120, 720, 3255, 375, 0, kBlue, true},
-    {"File1", Kind::List, nullptr, "", 120, 1080, 3255, 4155, 16, kLightYellow, false},
-    {"Command1", Kind::Button, nullptr, "Run This Game", 600, 5640, 2415, 375, 10, kCyan, true},
-    {"Label2", Kind::Heading, nullptr, "Preview", 3600, 720, 3015, 495, 2, kBlue, true},
-    {"Label6", Kind::Heading, nullptr, "Joystick", 3600, 3960, 2775, 375, 20, kBlue, false},
-    {"Frame3", Kind::Frame, nullptr, "Frame3", 3600, 4320, 2775, 1335, 21, kLightYellow, false},
-    {"Check4", Kind::Check, "Frame3", "Use Joystick", 360, 240, 2175, 375, 23, kLightYellow, false},
-    {"Command6", Kind::Button, "Frame3", "Select Joystick", 240, 720, 2295, 375, 22, kCyan, false},
-    {"Label3", Kind::Heading, nullptr, "Resolution", 6840, 720, 2175, 495, 3, kBlue, true},
-    {"Frame1", Kind::Frame, nullptr, "Frame1", 6840, 1080, 2175, 3975, 1, kLightYellow, true},
-    {"Option1", Kind::Option, "Frame1", "Optimal", 0, 120, 2775, 375, 6, kLightYellow, true},
-    {"Option2", Kind::Option, "Frame1", "320x200 ", 0, 840, 2775, 375, 7, kLightYellow, true},
-    {"Option3", Kind::Option, "Frame1", "400x256 ", 0, 1560, 2775, 375, 8, kLightYellow, true},
-    {"Option4", Kind::Option, "Frame1", "640x400 ", 0, 2280, 2775, 375, 9, kLightYellow, true},
-    {"Option15", Kind::Option, "Frame1", "400x300 ", 0, 2880, 2175, 435, 13, kLightYellow, false},
-    {"Option16", Kind::Option, "Frame1", "800x600 ", 0, 3360, 2175, 615, 14, kLightYellow, false},
-    {"Check1", Kind::Check, nullptr, "Direct Draw", 6840, 5040, 2175, 375, 24, kLightYellow, false},
-    {"Check2", Kind::Check, nullptr, "Scanlines", 6840, 5400, 2175, 375, 25, kLightYellow, false},
-    {"Check5", Kind::Check, nullptr, "Windowed Mode", 6840, 5760, 2175, 375, 26, kLightYellow,
-     false},
-    {"Check6", Kind::Check, nullptr, "Hardware Stretch", 6840, 6120, 2175, 375, 27, kLightYellow,
-     false},
-    {"Label4", Kind::Heading, nullptr, "Sound", 9360, 720, 2055, 375, 5, kBlue, true},
-    {"Frame2", Kind::Frame, nullptr, "Frame2", 9360, 1080, 2055, 2055, 4, kLightYellow, true},
-    {"Check3", Kind::Check, "Frame2", "Enable Sound", 240, 240, 1575, 375, 19, kLightYellow, false,
-     false},
-    {"Command2", Kind::Button, "Frame2", "Select Soundcard", 120, 840, 1815, 375, 17, kLightCyan,
-     false, false},
-    {"Command3", Kind::Button, "Frame2", "Select Sound Rate", 120, 1440, 1815, 375, 18, kCyan,
-     false, false},
-    {"Command5", Kind::Button, nullptr, "Language", 10200, 5760, 1215, 375, 15, kCyan, false},
-    {"Command4", Kind::Button, nullptr, "About", 10200, 6240, 1215, 375, 11, kCyan, false},
-}};
-
 constexpr std::array<const char*, 6> kResolutionControls{"Option1", "Option2",  "Option3",
                                                          "Option4", "Option15", "Option16"};
 constexpr std::array<const char*, 6> kCheckControls{"Check1", "Check2", "Check3",
                                                     "Check4", "Check5", "Check6"};
-
-QWidget* createControl(const ControlDesign& design, QWidget* parent)
-{
-    const QString caption = QString::fromUtf8(design.caption);
-    QWidget* control = nullptr;
-    switch (design.kind) {
-    case Kind::Heading: {
-        auto* label = new QLabel(caption, parent);
-        label->setAlignment(Qt::AlignCenter);
-        label->setFont(designFont(QStringLiteral("Courier New"), 12, true));
-        paintBackground(label, design.colour);
-        paintText(label, Qt::white);
-        control = label;
-        break;
-    }
-    case Kind::Backdrop:
-        control = new QLabel(parent);
-        paintBackground(control, design.colour);
-        break;
-    case Kind::Image:
-        control = new QLabel(parent);
-        break;
-    case Kind::List: {
-        auto* list = new QListWidget(parent);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setTextElideMode(Qt::ElideNone);
-        list->setUniformItemSizes(true);
-        paintBackground(list, design.colour);
-        control = list;
-        break;
-    }
-    case Kind::Button: {
-        auto* button = new QPushButton(caption, parent);
-        paintButtonFace(button, design.colour);
-        button->setAutoDefault(false);
-        control = button;
-        break;
-    }
-    case Kind::Frame: {
-        auto* frame = new QFrame(parent);
-        frame->setFrameShape(QFrame::NoFrame);
-        paintBackground(frame, design.colour);
-        control = frame;
-        break;
-    }
-    case Kind::Option:
-        control = new QRadioButton(caption, parent);
-        paintBackground(control, design.colour);
-        break;
-    case Kind::Check:
-        control = new QCheckBox(caption, parent);
-        paintBackground(control, design.colour);
-        break;
-    }
-    if (auto* label = qobject_cast<QLabel*>(control))
-        label->setTextFormat(Qt::PlainText);
-    control->setObjectName(QString::fromUtf8(design.name));
-    control->setGeometry(twipsRect(design.left, design.top, design.width, design.height));
-    control->setEnabled(design.enabled);
-    control->setCursor(design.customPointer ? customPointer() : QCursor(Qt::ArrowCursor));
-    if (design.tab < 0 || design.kind == Kind::Heading || design.kind == Kind::Backdrop
-        || design.kind == Kind::Frame)
-        control->setFocusPolicy(Qt::NoFocus);
-    return control;
-}
 
 void assignCaptions(QWidget* window, CaptionWindow which, const Captions& captions)
 {
@@ -208,17 +85,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildControls()
 {
-    std::vector<std::pair<int, QWidget*>> focusOrder;
-    for (const ControlDesign& design : kMainWindowDesign) {
-        QWidget* parent =
-            design.parent ? findChild<QWidget*>(QString::fromUtf8(design.parent)) : this;
-        QWidget* control = createControl(design, parent);
-        if (control->focusPolicy() != Qt::NoFocus)
-            focusOrder.emplace_back(design.tab, control);
-    }
-    std::sort(focusOrder.begin(), focusOrder.end());
-    for (std::size_t i = 1; i < focusOrder.size(); ++i)
-        setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
+    buildMainWindowControls(this);
 
     m_gameList = findChild<QListWidget*>(QStringLiteral("File1"));
     m_preview = findChild<QLabel*>(QStringLiteral("Image1"));
@@ -389,12 +256,12 @@ void MainWindow::onRunClicked()
 {
     // The game first: a changed option's save, synced to disk, cost 1 to 2 ms before the start.
     m_running = true;
-    const StartResult result =
-        runGame(m_context.run, launchControls(), m_context.settings, m_context.starter);
+    const std::optional<std::string> failure =
+        m_emulators.start(m_context.run, launchControls(), m_context.settings, m_context.starter);
     m_running = false;
-    if (!result.started) {
-        showNonBlockingMessage(this, QString::fromStdString(result.failure));
-    } else if (m_emulators.add(result, m_context.run.romname) && m_endNotifier == nullptr) {
+    if (failure) {
+        showNonBlockingMessage(this, QString::fromStdString(*failure));
+    } else if (m_endNotifier == nullptr && EmulatorRuns::notifier() >= 0) {
         m_endNotifier = new QSocketNotifier(EmulatorRuns::notifier(), QSocketNotifier::Read, this);
         connect(m_endNotifier, &QSocketNotifier::activated, this, [this] { onEmulatorsEnded(); });
     }
@@ -406,8 +273,8 @@ void MainWindow::onRunClicked()
 
 void MainWindow::onEmulatorsEnded()
 {
-    const std::vector<FinishedRun> ended = m_emulators.collectEnded();
-    if (ended.empty())
+    const EmulatorRuns::Ended ended = m_emulators.takeEnded();
+    if (!ended.any)
         return;
     // Back from the game: the same title chosen, the list ready for the next one. First, so that
     // a message about the run stands above the window.
@@ -415,46 +282,18 @@ void MainWindow::onEmulatorsEnded()
     raise();
     activateWindow();
     m_gameList->setFocus(Qt::OtherFocusReason);
-    for (const FinishedRun& run : ended) {
-        if (runFailed(run.status))
-            showNonBlockingMessage(this, QString::fromStdString(describeFailedRun(run)));
-    }
-}
-
-void MainWindow::refreshRomMarks()
-{
-    if (m_romScanRunning) {
-        m_romScanAgain = true;
-        return;
-    }
-    m_romScanRunning = true;
-    // Archives are read on a thread of Qt's pool: a slow disk or a large folder never holds the
-    // window. The result comes back to this thread through the watcher.
-    auto* scan =
-        new QFutureWatcher<std::pair<std::filesystem::path, std::optional<RomMarks>>>(this);
-    connect(scan, &QFutureWatcherBase::finished, this, [this, scan] {
-        const auto& [roms, marks] = scan->result();
-        applyRomMarks(marks, roms);
-        scan->deleteLater();
-        m_romScanRunning = false;
-        if (std::exchange(m_romScanAgain, false))
-            refreshRomMarks();
-    });
-    scan->setFuture(QtConcurrent::run([programDir = m_context.programDir] {
-        const std::filesystem::path roms = romFolderFor(programDir, ::getenv("PATH"));
-        return std::pair{roms, markGames(roms)};
-    }));
+    for (const std::string& failure : ended.failures)
+        showNonBlockingMessage(this, QString::fromStdString(failure));
 }
 
 void MainWindow::startPads()
 {
-    m_pads = new PadNavigator(this, m_gameList, m_runButton);
+    m_pads = new PadKeyEvents(this, m_gameList, m_runButton);
     // Without SDL the launcher is used as before, with the mouse and the keyboard.
     m_pads->start();
 }
 
-void MainWindow::applyRomMarks(const std::optional<RomMarks>& marks,
-                               const std::filesystem::path& roms)
+void MainWindow::applyRomMarks(const std::optional<RomMarks>& marks)
 {
     // A muted title that still reads on the list's light yellow: 4.4:1.
     static const QColor kMissing(118, 118, 118);
@@ -475,33 +314,6 @@ void MainWindow::applyRomMarks(const std::optional<RomMarks>& marks,
         // Plain text, one line each: the titles and the marks hold no markup.
         item->setToolTip(title + QLatin1Char('\n') + text);
     }
-    // Watched: the roms folder (a set copied in or taken out), the folder above it (roms made or
-    // removed), and each archive read (a copy that was still being written).
-    if (m_romWatcher == nullptr) {
-        m_romWatcher = new QFileSystemWatcher(this);
-        m_romRescan = new QTimer(this);
-        m_romRescan->setSingleShot(true);
-        m_romRescan->setInterval(250);
-        connect(m_romRescan, &QTimer::timeout, this, [this] { refreshRomMarks(); });
-        connect(m_romWatcher, &QFileSystemWatcher::directoryChanged, m_romRescan,
-                qOverload<>(&QTimer::start));
-        connect(m_romWatcher, &QFileSystemWatcher::fileChanged, m_romRescan,
-                qOverload<>(&QTimer::start));
-    }
-    QStringList paths;
-    if (!roms.empty()) {
-        paths << QFile::decodeName(roms.c_str()) << QFile::decodeName(roms.parent_path().c_str());
-        for (const std::filesystem::path& source :
-             marks ? marks->sources : std::vector<std::filesystem::path>{})
-            paths << QFile::decodeName(source.c_str());
-    }
-    const QStringList watched = m_romWatcher->files() + m_romWatcher->directories();
-    if (!watched.isEmpty())
-        m_romWatcher->removePaths(watched);
-    for (const QString& path : paths) {
-        if (QFileInfo::exists(path))
-            m_romWatcher->addPath(path);
-    }
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
@@ -509,7 +321,9 @@ void MainWindow::paintEvent(QPaintEvent* event)
     // Which games can play, and the pads, come once the first frame is on screen.
     if (!std::exchange(m_firstFramePainted, true)) {
         QTimer::singleShot(0, this, [this] {
-            refreshRomMarks();
+            m_romMarks = new RomMarkScan(m_context.programDir, this);
+            connect(m_romMarks, &RomMarkScan::marksReady, this, &MainWindow::applyRomMarks);
+            m_romMarks->refresh();
             startPads();
         });
     }

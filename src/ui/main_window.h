@@ -1,10 +1,10 @@
 #pragma once
 
-#include "command_line.h"
-#include "dialog_window.h"
-#include "emulator_runs.h"
-#include "launcher_context.h"
-#include "rom_marks.h"
+#include "core/command_line.h"
+#include "core/emulator_runs.h"
+#include "core/rom_marks.h"
+#include "ui/dialog_window.h"
+#include "ui/launcher_context.h"
 
 #include <QImage>
 #include <QWidget>
@@ -16,17 +16,16 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QFileSystemWatcher;
 class QRadioButton;
 class QSocketNotifier;
-class QTimer;
 
 namespace tarvenor::ui {
 
 class AboutBox;
 class LanguageChooser;
 class DeviceDialog;
-class PadNavigator;
+class PadKeyEvents;
+class RomMarkScan;
 
 /// The main window: game list, preview, options and the buttons that run the emulator and open
 /// the dialogs. Closing it ends the program.
@@ -51,7 +50,7 @@ public:
     DeviceDialog* sampleRateDialog() const;
 
     /// Pads and sticks; null until the first frame is on screen.
-    PadNavigator* padNavigator() const { return m_pads; }
+    PadKeyEvents* padKeyEvents() const { return m_pads; }
 
     /// Opens a dialog the way its button does; the sound dialogs have no enabled button.
     void openSoundCardDialog();
@@ -70,12 +69,10 @@ private:
     /// Hears how the emulators it started ended: says why a failed one failed, and comes back
     /// to the front with the game still chosen.
     void onEmulatorsEnded();
-    /// Works out, away from the window's thread, which games' ROM sets are in the roms folder
-    /// beside the emulator, and marks the titles; again whenever that folder changes.
-    void refreshRomMarks();
     /// Starts listening to pads and sticks, once the window is on screen.
     void startPads();
-    void applyRomMarks(const std::optional<RomMarks>& marks, const std::filesystem::path& roms);
+    /// Marks the titles whose ROM sets are not all there; clears the marks for nothing.
+    void applyRomMarks(const std::optional<RomMarks>& marks);
     /// Shows on the run button's tip the command that a press would start now.
     void refreshRunTip();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,11 +92,8 @@ private:
     QSocketNotifier* m_endNotifier = nullptr;
 
     bool m_firstFramePainted = false;
-    PadNavigator* m_pads = nullptr;
-    bool m_romScanRunning = false;
-    bool m_romScanAgain = false;
-    QFileSystemWatcher* m_romWatcher = nullptr;
-    QTimer* m_romRescan = nullptr;
+    PadKeyEvents* m_pads = nullptr;
+    RomMarkScan* m_romMarks = nullptr;
     QLabel* m_preview = nullptr;
     std::array<QRadioButton*, 6> m_resolution{};
     std::array<QCheckBox*, 6> m_checks{};

@@ -1,6 +1,6 @@
-#include "messages.h"
+#include "ui/messages.h"
 
-#include "look.h"
+#include "ui/look.h"
 
 #include <QMessageBox>
 

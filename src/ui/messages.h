@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings_file.h"
+#include "core/settings_file.h"
 
 #include <QString>
 

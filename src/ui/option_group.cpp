@@ -1,4 +1,4 @@
-#include "option_group.h"
+#include "ui/option_group.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 // Runs a real Windows program through a real Wine, as a player's cps2mame.exe would run.
-#include "emulator_runs.h"
-#include "process_starter.h"
+#include "core/emulator_runs.h"
+#include "platform/processes/process_starter.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The fit check measures captions in the real windows, with the design's fonts and widths.
-#include "caption_fit.h"
+#include "langcheck/caption_fit.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

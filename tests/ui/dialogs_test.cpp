@@ -1,8 +1,8 @@
-#include "about_box.h"
-#include "device_dialog.h"
-#include "language_chooser.h"
 #include "launcher_fixture.h"
-#include "look.h"
+#include "ui/about_box.h"
+#include "ui/device_dialog.h"
+#include "ui/language_chooser.h"
+#include "ui/look.h"
 
 #include <QLabel>
 #include <QListWidget>

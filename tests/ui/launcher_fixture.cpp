@@ -1,8 +1,8 @@
 #include "launcher_fixture.h"
 
-#include "language_file.h"
-#include "look.h"
-#include "messages.h"
+#include "core/language_file.h"
+#include "ui/look.h"
+#include "ui/messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>

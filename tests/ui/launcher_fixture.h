@@ -1,7 +1,7 @@
 #pragma once
 
-#include "main_window.h"
 #include "temp_dir.h"
+#include "ui/main_window.h"
 
 class QAbstractButton;
 

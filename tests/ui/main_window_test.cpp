@@ -1,13 +1,13 @@
-#include "catalogue.h"
+#include "core/catalogue.h"
+#include "core/rom_sets.h"
 #include "fifo_deadline.h"
 #include "gif_writer.h"
-#include "language_chooser.h"
 #include "launcher_fixture.h"
-#include "look.h"
-#include "messages.h"
-#include "process_starter.h"
+#include "platform/processes/process_starter.h"
 #include "rom_archive_writer.h"
-#include "rom_sets.h"
+#include "ui/language_chooser.h"
+#include "ui/look.h"
+#include "ui/messages.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // The windows behave as on the platform the design comes from: option groups, plain-text
 // captions, pointers, mouse buttons, no command-line options, and the Run button's tip.
-#include "about_box.h"
-#include "command_line.h"
-#include "device_dialog.h"
+#include "core/command_line.h"
 #include "gif_writer.h"
-#include "language_chooser.h"
 #include "launcher_fixture.h"
+#include "ui/about_box.h"
+#include "ui/device_dialog.h"
+#include "ui/language_chooser.h"
 
 #include <QAbstractButton>
 #include <QApplication>

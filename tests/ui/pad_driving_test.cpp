@@ -1,8 +1,8 @@
 // The windows driven from a pad or an arcade stick, through SDL's virtual joysticks: no device
 // is needed. Each test reads the pads at once where the launcher's timer would a moment later.
-#include "device_dialog.h"
 #include "launcher_fixture.h"
-#include "pad_navigator.h"
+#include "ui/device_dialog.h"
+#include "ui/pad_key_events.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -72,15 +72,15 @@ private:
 class PadDriving : public LauncherFixture {
 protected:
     /// The launcher on screen and active, its pads listened to.
-    ui::PadNavigator& startWithPads()
+    ui::PadKeyEvents& startWithPads()
     {
         start();
         activate(form.get());
-        for (int waits = 0; waits < 200 && form->padNavigator() == nullptr; ++waits)
+        for (int waits = 0; waits < 200 && form->padKeyEvents() == nullptr; ++waits)
             QTest::qWait(5);
-        EXPECT_NE(form->padNavigator(), nullptr) << "the pads start after the first frame";
+        EXPECT_NE(form->padKeyEvents(), nullptr) << "the pads start after the first frame";
         games = control<QListWidget>(form.get(), "File1");
-        return *form->padNavigator();
+        return *form->padKeyEvents();
     }
     static void activate(QWidget* window)
     {
@@ -94,9 +94,9 @@ protected:
     template <class Input> void tap(VirtualPad& pad, Input input)
     {
         pad.button(input, true);
-        form->padNavigator()->poll();
+        form->padKeyEvents()->poll();
         pad.button(input, false);
-        form->padNavigator()->poll();
+        form->padKeyEvents()->poll();
     }
 
     QListWidget* games = nullptr;
@@ -106,7 +106,7 @@ protected:
 
 TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndAOrStartRuns)
 {
-    ui::PadNavigator& pads = startWithPads();
+    ui::PadKeyEvents& pads = startWithPads();
     VirtualPad pad = VirtualPad::gamepad();
     pads.poll();
     control<QWidget>(form.get(), "Command6")->setFocus();
@@ -158,7 +158,7 @@ TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndAOrStartRuns)
 
 TEST_F(PadDriving, OnADialogAPressesTheFocusedButtonAndBClosesIt)
 {
-    ui::PadNavigator& pads = startWithPads();
+    ui::PadKeyEvents& pads = startWithPads();
     VirtualPad pad = VirtualPad::gamepad();
     pads.poll();
 
@@ -192,7 +192,7 @@ TEST_F(PadDriving, OnADialogAPressesTheFocusedButtonAndBClosesIt)
 
 TEST_F(PadDriving, NothingReachesTheLauncherWhileAnotherWindowIsActive)
 {
-    ui::PadNavigator& pads = startWithPads();
+    ui::PadKeyEvents& pads = startWithPads();
     VirtualPad pad = VirtualPad::gamepad();
     pads.poll();
     // The emulator's window in front.
@@ -231,7 +231,7 @@ TEST_F(PadDriving, NothingReachesTheLauncherWhileAnotherWindowIsActive)
 
 TEST_F(PadDriving, APadPluggedInWorksAtOnceAndUnpluggingChangesNothingElse)
 {
-    ui::PadNavigator& pads = startWithPads();
+    ui::PadKeyEvents& pads = startWithPads();
     pads.poll();
     {
         VirtualPad pad = VirtualPad::gamepad();
@@ -259,7 +259,7 @@ TEST_F(PadDriving, APadPluggedInWorksAtOnceAndUnpluggingChangesNothingElse)
 
 TEST_F(PadDriving, AnArcadeStickThatReportsItsDirectionsAsAxes)
 {
-    ui::PadNavigator& pads = startWithPads();
+    ui::PadKeyEvents& pads = startWithPads();
     VirtualPad stick = VirtualPad::arcadeStick();
     pads.poll();
     auto push = [&](int axis, int value) {

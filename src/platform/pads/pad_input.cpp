@@ -1,0 +1,79 @@
+#include "platform/pads/pad_input.h"
+
+#include <algorithm>
+
+namespace tarvenor {
+namespace {
+
+// A pad without a device node to watch is read this often, so that a press reaches the window
+// well within one 60 Hz frame.
+constexpr PadInput::Time kPadInterval{8};
+// A device node appeared: udev needs a moment before SDL may open it.
+constexpr PadInput::Time kLookInterval{100};
+constexpr PadInput::Time kLookFor{3000};
+
+} // namespace
+
+PadInput::PadInput(std::string inputFolder) : m_devices(std::move(inputFolder)) {}
+
+bool PadInput::start(std::string* failure)
+{
+    if (!m_sdl.start(failure))
+        return false;
+    m_started = true;
+    return true;
+}
+
+int PadInput::descriptor() const
+{
+    return m_started ? m_devices.descriptor() : -1;
+}
+
+std::vector<PadEvent> PadInput::read(Time now)
+{
+    if (!m_started)
+        return {};
+    if (m_devices.drain().devicesChanged)
+        m_lookForDevicesUntil = now + kLookFor;
+    std::vector<PadEvent> events = m_sdl.read();
+    const bool devicesChanged = std::any_of(events.begin(), events.end(), [](const PadEvent& e) {
+        return e.kind == PadEvent::Kind::Opened || e.kind == PadEvent::Kind::Closed;
+    });
+    if (devicesChanged)
+        watchDevices();
+    return events;
+}
+
+void PadInput::watchDevices()
+{
+    std::vector<std::string> nodes;
+    m_unwatchedPad = false;
+    for (const std::string& path : m_sdl.devicePaths()) {
+        // Event nodes report only changes. Other nodes (hidraw) may report hundreds of times a
+        // second whether anything changed or not: a timer costs less there.
+        if (path.starts_with("/dev/input/event"))
+            nodes.push_back(path);
+        else
+            m_unwatchedPad = true;
+    }
+    if (m_devices.watchNodes(nodes) > 0)
+        m_unwatchedPad = true;
+}
+
+std::optional<PadInput::Time> PadInput::nextLook(Time now) const
+{
+    std::optional<Time> wait;
+    if (m_started && m_unwatchedPad && m_listening)
+        wait = kPadInterval;
+    if (m_started && now < m_lookForDevicesUntil)
+        wait = wait ? std::min(*wait, kLookInterval) : kLookInterval;
+    return wait;
+}
+
+void PadInput::setListening(bool listening)
+{
+    m_listening = listening;
+    m_devices.setNodesEnabled(listening);
+}
+
+} // namespace tarvenor

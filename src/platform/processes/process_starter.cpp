@@ -1,0 +1,190 @@
+#include "platform/processes/process_starter.h"
+
+#include "platform/processes/child_reaper.h"
+#include "platform/processes/program_search.h"
+#include "platform/processes/run_log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarvenor {
+namespace {
+
+std::string describePlaces(const std::vector<std::filesystem::path>& places)
+{
+    std::string text;
+    for (const std::filesystem::path& place : places) {
+        if (!text.empty())
+            text += ", ";
+        text += place.string();
+    }
+    return text;
+}
+
+/// Starts invocation in a new session, with default signal handling, no blocked signals and
+/// only the standard descriptors. posix_spawn reports the exact reason of a failed exec, and
+/// its vfork-style start copies none of the launcher's memory.
+int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
+{
+    std::vector<std::string> words = invocation.argv;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addchdir_np(&actions, invocation.workingDir.c_str());
+    // Output to the log, never to a pipe: a pipe would end with the launcher and take the
+    // emulator with it at its next write.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (logFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, logFd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t none;
+    sigset_t defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGHUP})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int err = ::posix_spawn(pid, invocation.executable.c_str(), &actions, &attributes,
+                                  argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return err;
+}
+
+} // namespace
+
+Invocation invocationFor(const Command& command, const std::filesystem::path& programFile,
+                         ProgramKind kind, const std::filesystem::path& wine)
+{
+    Invocation invocation;
+    invocation.workingDir = programFile.parent_path();
+    if (kind == ProgramKind::Windows) {
+        invocation.executable = wine;
+        invocation.argv = {wine.filename().string(), "start", "/wait", "/max", "/unix",
+                           programFile.string()};
+    } else {
+        invocation.executable = programFile;
+        invocation.argv = {command.program};
+    }
+    invocation.argv.insert(invocation.argv.end(), command.arguments.begin(),
+                           command.arguments.end());
+    return invocation;
+}
+
+std::vector<std::filesystem::path> standard32BitWineLoaders(const std::filesystem::path& wine)
+{
+    return {"/usr/lib/wine/wine", wine.parent_path() / "wine", "/opt/wine-stable/bin/wine",
+            "/opt/wine-devel/bin/wine", "/opt/wine-staging/bin/wine"};
+}
+
+bool wineRuns32BitPrograms(const std::filesystem::path& wine,
+                           const std::vector<std::filesystem::path>& loaders)
+{
+    // A 32-bit ELF program has 1 in the class byte of its identification.
+    auto is32BitElf = [](const std::filesystem::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return false;
+        unsigned char ident[5] = {};
+        struct stat st {};
+        const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                          && ::read(fd, ident, sizeof ident) == static_cast<ssize_t>(sizeof ident);
+        ::close(fd);
+        return read && ident[0] == 0x7F && ident[1] == 'E' && ident[2] == 'L' && ident[3] == 'F'
+               && ident[4] == 1;
+    };
+    if (is32BitElf(wine))
+        return true;
+    return std::any_of(loaders.begin(), loaders.end(), is32BitElf);
+}
+
+std::string missingWine32Message(const std::filesystem::path& program)
+{
+    return program.string()
+           + " is a 32-bit Windows program, and Wine needs its 32-bit part to run it, which is not "
+             "installed. On Debian, install it with:\n"
+             "    dpkg --add-architecture i386\n"
+             "    apt update\n"
+             "    apt install wine32:i386";
+}
+
+DetachedProcessStarter::DetachedProcessStarter(std::filesystem::path programDir,
+                                               std::vector<std::filesystem::path> wine32Loaders)
+    : m_programDir(std::move(programDir)), m_wine32Loaders(std::move(wine32Loaders))
+{}
+
+StartResult DetachedProcessStarter::start(const Command& command)
+{
+    const char* pathValue = ::getenv("PATH");
+    const std::vector<std::filesystem::path> places = programSearchPlaces(m_programDir, pathValue);
+    const ProgramLookup lookup = findProgram(command.program, places);
+    auto failed = [&](const std::string& reason) {
+        return StartResult::refused("Could not start \"" + command.program + "\" (looked in "
+                                    + describePlaces(places) + "): " + reason);
+    };
+    if (lookup.found.empty())
+        return failed(lookup.reason);
+
+    std::filesystem::path wine;
+    if (lookup.kind == ProgramKind::Windows) {
+        wine = findWine(pathValue);
+        if (wine.empty())
+            return StartResult::refused(
+                lookup.found.string()
+                + " is a Windows program, and Wine is needed to run it, but no "
+                  "\"wine\" was found on PATH. On Debian, install it with: "
+                  "apt install wine");
+        if (lookup.machine == WindowsMachine::I386
+            && !wineRuns32BitPrograms(wine, m_wine32Loaders.empty() ? standard32BitWineLoaders(wine)
+                                                                    : m_wine32Loaders))
+            return StartResult::refused(missingWine32Message(lookup.found));
+    }
+
+    RunLog log = openRunLog(m_programDir);
+    pid_t pid = -1;
+    const int err =
+        spawnDetached(invocationFor(command, lookup.found, lookup.kind, wine), log.fd, &pid);
+    if (err != 0) {
+        if (log.fd >= 0) {
+            ::close(log.fd);
+            ::unlink(log.path.c_str());
+        }
+        return failed(std::string("refused: ") + std::strerror(err));
+    }
+    reapWhenDone(pid);
+    publishRunLog(log);
+    StartResult result;
+    result.started = true;
+    result.pid = pid;
+    result.program = lookup.found;
+    result.throughWine = lookup.kind == ProgramKind::Windows;
+    if (log.fd >= 0) {
+        result.log = log.path;
+        result.logFd = log.fd;
+    }
+    return result;
+}
+
+} // namespace tarvenor

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/processes/program_kind.h"
+#include "platform/processes/program_search.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tarvenor {
+
+/// A program to start: its bare name and its argument words, never a shell line.
+struct Command {
+    std::string program;
+    std::vector<std::string> arguments;
+};
+
+/// The answer of a start: empty failure means the program is running.
+struct StartResult {
+    bool started = false;
+    std::string failure;           ///< names the program, where it was looked for and the reason
+    pid_t pid = -1;                ///< the started process, for callers that want to watch it
+    std::filesystem::path program; ///< the file found and started (through Wine, for Windows)
+    bool throughWine = false;
+    std::filesystem::path log; ///< where its output goes; empty when it goes nowhere
+    int logFd = -1; ///< the log, open for reading; the caller closes it when the process ends
+
+    /// A start that did not happen, and why.
+    static StartResult refused(std::string why)
+    {
+        StartResult result;
+        result.failure = std::move(why);
+        return result;
+    }
+};
+
+/// Starts programs for the launcher; the window holds one so that tests can see the command.
+class ProcessStarter {
+public:
+    virtual ~ProcessStarter() = default;
+    /// Starts command detached: it is not waited for and outlives the launcher.
+    virtual StartResult start(const Command& command) = 0;
+};
+
+/// Exactly what is executed for a found program: the file, its argument vector (argv[0]
+/// included) and the folder it starts in.
+struct Invocation {
+    std::filesystem::path executable;
+    std::vector<std::string> argv;
+    std::filesystem::path workingDir;
+};
+
+/// How a program found at programFile is run. A native program runs directly; a Windows program
+/// runs through wine's start command, which shows its window maximized as the design asks and,
+/// with /wait, ends with the program's own exit status. Both start in the folder that holds
+/// programFile, where the emulator keeps its ROMs.
+Invocation invocationFor(const Command& command, const std::filesystem::path& programFile,
+                         ProgramKind kind, const std::filesystem::path& wine);
+
+/// Starts programs found in the program directory, then on PATH (never in the current
+/// directory), in their own session and folder, without the launcher's open files and without a
+/// shell. A Windows program is started through wine.
+class DetachedProcessStarter : public ProcessStarter {
+public:
+    /// wine32Loaders: where a 32-bit Wine would be installed (standard32BitWineLoaders when
+    /// empty); tests put stand-ins there.
+    explicit DetachedProcessStarter(std::filesystem::path programDir,
+                                    std::vector<std::filesystem::path> wine32Loaders = {});
+    /// The program's output goes to a fresh emulator.log (see openRunLog), never to a pipe that
+    /// would end with the launcher.
+    StartResult start(const Command& command) override;
+
+private:
+    std::filesystem::path m_programDir;
+    std::vector<std::filesystem::path> m_wine32Loaders;
+};
+
+/// Where a 32-bit Wine loader is installed: Debian's wine32 package, a sibling of the wine
+/// found, and WineHQ's packages.
+std::vector<std::filesystem::path> standard32BitWineLoaders(const std::filesystem::path& wine);
+
+/// True when wine can run a 32-bit Windows program: the wine found is a 32-bit program itself,
+/// or one of loaders is.
+bool wineRuns32BitPrograms(const std::filesystem::path& wine,
+                           const std::vector<std::filesystem::path>& loaders);
+
+/// What the player is told when a 32-bit Windows program has no 32-bit Wine to run it.
+std::string missingWine32Message(const std::filesystem::path& program);
+
+} // namespace tarvenor

@@ -1,0 +1,254 @@
+#include "platform/saves/in_place_save.h"
+
+#include "platform/files/read_at.h"
+#include "platform/files/state_folder.h"
+#include "platform/saves/save_steps.h"
+#include "platform/saves/save_temporaries.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarvenor {
+namespace {
+
+// Why an in-place save is as safe as a rename. Before the file is touched, its whole new content
+// is made durable in a journal: written to a temporary, synced, and renamed to the journal's
+// name, so a journal under that name is always complete. Only then is the file rewritten, synced,
+// and the journal removed. Every read and write of the file first looks for a journal and, when
+// one is there, puts its content into the file before anything else. So a crash at any moment
+// leaves either no journal and the old file (the journal was not complete yet), or a complete
+// journal that the next access applies, whatever state the file was left in; a crash during that
+// replay is repaired by the next one. The folder lock keeps other launchers out meanwhile.
+constexpr std::string_view kJournalMarker = "TARVENOR SAVE JOURNAL 1\n";
+constexpr std::string_view kJournalSuffix = ".tarvenor-journal";
+constexpr std::size_t kMaxJournalBytes = 64 * 1024 * 1024 + 256;
+
+SaveResult failed(int err)
+{
+    return SaveResult{false, std::strerror(err), err};
+}
+
+std::string inodeName(const struct stat& st)
+{
+    return std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+}
+
+// Both journal paths are looked for on every access, so they are made with plain strings.
+std::filesystem::path journalBeside(const std::filesystem::path& target)
+{
+    const std::string& path = target.native();
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::string journal;
+    journal.reserve(path.size() + kJournalSuffix.size() + 1);
+    journal.append(path, 0, nameAt).append(".").append(path, nameAt).append(kJournalSuffix);
+    return journal;
+}
+
+/// The journal of a file whose folder takes no new files, in the user's state folder.
+std::filesystem::path journalInStateFolder(const struct stat& st)
+{
+    const std::filesystem::path state = userStateFolder();
+    if (state.empty())
+        return {};
+    std::string journal = state.native();
+    journal.append("/journals/").append(inodeName(st)).append(kJournalSuffix);
+    return journal;
+}
+
+std::string journalHeader(const struct stat& st, std::size_t size)
+{
+    return std::string(kJournalMarker) + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino)
+           + " " + std::to_string(size) + "\n";
+}
+
+/// Writes the complete journal and renames it into place: the last step before the file is
+/// touched. Returns the journal's path, or empty with errno set.
+std::filesystem::path writeJournal(const std::filesystem::path& target, const struct stat& st,
+                                   std::string_view content, int* err)
+{
+    std::filesystem::path dir = folderOf(target);
+    std::string name = target.filename().string();
+    std::filesystem::path journal = journalBeside(target);
+    Temporary temp = makeTemporary(dir, name);
+    if (temp.fd < 0) {
+        // The folder takes no new file (that is often why the save is in place at all).
+        std::string reason;
+        dir = ensureUserStateFolder("journals", &reason);
+        if (dir.empty()) {
+            *err = EACCES;
+            return {};
+        }
+        name = inodeName(st);
+        journal = dir / (name + std::string(kJournalSuffix));
+        removeStaleTemporaries(dir, name);
+        temp = makeTemporary(dir, name);
+        if (temp.fd < 0) {
+            *err = errno;
+            return {};
+        }
+    }
+    const bool ok = writeAll(temp.fd, journalHeader(st, content.size()))
+                    && writeAll(temp.fd, content) && ::fsync(temp.fd) == 0;
+    const int writeErr = errno;
+    if (::close(temp.fd) != 0 || !ok || ::rename(temp.path.c_str(), journal.c_str()) != 0) {
+        *err = ok ? errno : writeErr;
+        ::unlink(temp.path.c_str());
+        return {};
+    }
+    syncFolder(dir);
+    return journal;
+}
+
+/// Rewrites target with content through its inode. *touched tells whether the file may have
+/// changed: space is reserved first, so a full disk fails before the first byte is written.
+SaveResult rewrite(const std::filesystem::path& target, std::string_view content, bool* touched)
+{
+    *touched = false;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return failed(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        return failed(err);
+    }
+    const off_t size = static_cast<off_t>(content.size());
+    if (size > st.st_size) {
+        if (const int err = ::posix_fallocate(fd, 0, size); err != 0) {
+            ::close(fd);
+            return failed(err);
+        }
+    }
+    *touched = true;
+    const std::size_t half = content.size() / 2;
+    bool ok = writeAll(fd, content.substr(0, half));
+    if (ok)
+        reachSaveStep(SaveStep::HalfRewritten);
+    ok = ok && writeAll(fd, content.substr(half)) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+    const int err = errno;
+    if (::close(fd) != 0 && ok)
+        return failed(errno);
+    return ok ? SaveResult{true, {}, 0} : failed(err);
+}
+
+/// The content of a journal of ours for the file st describes; nullopt for anything else.
+enum class JournalKind { NotOurs, ForAnotherFile, ForThisFile };
+
+JournalKind readJournal(const std::filesystem::path& journal, const struct stat& target,
+                        std::string* content)
+{
+    const int fd =
+        ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return JournalKind::NotOurs;
+    struct stat st {};
+    std::string bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+        && static_cast<std::size_t>(st.st_size) <= kMaxJournalBytes) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        bytes.resize(readAt(fd, 0, bytes.data(), bytes.size()));
+    }
+    ::close(fd);
+    if (!bytes.starts_with(kJournalMarker))
+        return JournalKind::NotOurs;
+    const std::size_t end = bytes.find('\n', kJournalMarker.size());
+    if (end == std::string::npos)
+        return JournalKind::NotOurs;
+    unsigned long long numbers[3] = {};
+    const char* p = bytes.data() + kJournalMarker.size();
+    const char* last = bytes.data() + end;
+    for (unsigned long long& number : numbers) {
+        const auto [next, ec] = std::from_chars(p, last, number);
+        if (ec != std::errc())
+            return JournalKind::NotOurs;
+        p = next < last ? next + 1 : next;
+    }
+    if (numbers[2] != bytes.size() - end - 1)
+        return JournalKind::NotOurs; // cannot happen to a renamed journal; leave it be
+    if (numbers[0] != static_cast<unsigned long long>(target.st_dev)
+        || numbers[1] != static_cast<unsigned long long>(target.st_ino))
+        return JournalKind::ForAnotherFile;
+    *content = bytes.substr(end + 1);
+    return JournalKind::ForThisFile;
+}
+
+bool isPresent(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+SaveResult saveInPlace(const std::filesystem::path& target, const struct stat& st,
+                       std::string_view content)
+{
+    int err = 0;
+    const std::filesystem::path journal = writeJournal(target, st, content, &err);
+    if (journal.empty())
+        return failed(err);
+    reachSaveStep(SaveStep::JournalWritten);
+    bool touched = false;
+    const SaveResult result = rewrite(target, content, &touched);
+    if (!result.saved && touched)
+        return result; // the journal stays: the next access puts the content back whole
+    reachSaveStep(SaveStep::Rewritten);
+    ::unlink(journal.c_str());
+    syncFolder(journal.parent_path());
+    return result;
+}
+
+bool journalBesidePending(const std::filesystem::path& target)
+{
+    return isPresent(journalBeside(target));
+}
+
+bool journalInStateFolderPending(const struct stat& st)
+{
+    return isPresent(journalInStateFolder(st));
+}
+
+bool interruptedSavePending(const std::filesystem::path& target)
+{
+    if (journalBesidePending(target))
+        return true;
+    struct stat st {};
+    return ::stat(target.c_str(), &st) == 0 && journalInStateFolderPending(st);
+}
+
+InterruptedSave finishInterruptedSave(const std::filesystem::path& target)
+{
+    InterruptedSave outcome{true, {}, {}};
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return outcome;
+    for (const std::filesystem::path& journal : {journalBeside(target), journalInStateFolder(st)}) {
+        if (!isPresent(journal))
+            continue;
+        std::string content;
+        switch (readJournal(journal, st, &content)) {
+        case JournalKind::NotOurs:
+            break;
+        case JournalKind::ForAnotherFile:
+            ::unlink(journal.c_str());
+            break;
+        case JournalKind::ForThisFile: {
+            bool touched = false;
+            const SaveResult put = rewrite(target, content, &touched);
+            if (!put.saved)
+                return InterruptedSave{false, std::move(content), put.failure};
+            ::unlink(journal.c_str());
+            syncFolder(journal.parent_path());
+            break;
+        }
+        }
+    }
+    return outcome;
+}
+
+} // namespace tarvenor

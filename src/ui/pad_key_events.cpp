@@ -1,0 +1,155 @@
+#include "ui/pad_key_events.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <array>
+
+namespace tarvenor::ui {
+namespace {
+
+/// The commands that are keys: on the main window the list's go to the game list wherever the
+/// focus is; everywhere else each goes to the focused control.
+struct KeyRow {
+    PadCommand command;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool toGameList;
+};
+
+const std::array<KeyRow, 6> kKeys{{
+    {PadCommand::ListUp, Qt::Key_Up, Qt::NoModifier, true},
+    {PadCommand::ListDown, Qt::Key_Down, Qt::NoModifier, true},
+    {PadCommand::ListPageUp, Qt::Key_PageUp, Qt::NoModifier, true},
+    {PadCommand::ListPageDown, Qt::Key_PageDown, Qt::NoModifier, true},
+    {PadCommand::PreviousControl, Qt::Key_Backtab, Qt::ShiftModifier, false},
+    {PadCommand::NextControl, Qt::Key_Tab, Qt::NoModifier, false},
+}};
+
+void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    if (target == nullptr)
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+} // namespace
+
+PadKeyEvents::PadKeyEvents(QWidget* mainWindow, QAbstractItemView* gameList,
+                           QAbstractButton* runButton)
+    : QObject(mainWindow), m_mainWindow(mainWindow), m_gameList(gameList), m_runButton(runButton)
+{}
+
+PadKeyEvents::~PadKeyEvents() = default;
+
+bool PadKeyEvents::start(std::string* failure)
+{
+    if (!m_input.start(failure))
+        return false;
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, [this] { poll(); });
+    if (m_input.descriptor() >= 0) {
+        m_wake = new QSocketNotifier(m_input.descriptor(), QSocketNotifier::Read, this);
+        connect(m_wake, &QSocketNotifier::activated, this, [this] { poll(); });
+    }
+    // Queued: the application's idea of the active window is brought up to date after the
+    // focus window changes.
+    connect(
+        qApp, &QGuiApplication::focusWindowChanged, this, [this] { onActivationChanged(); },
+        Qt::QueuedConnection);
+    const bool active = QApplication::activeWindow() != nullptr;
+    m_navigation.setActive(active);
+    m_input.setListening(active);
+    poll();
+    return true;
+}
+
+PadNavigation::Time PadKeyEvents::now()
+{
+    return std::chrono::duration_cast<PadNavigation::Time>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void PadKeyEvents::poll()
+{
+    std::vector<PadCommand> commands;
+    const PadNavigation::Time time = now();
+    for (const PadEvent& event : m_input.read(time))
+        m_navigation.apply(event, time, commands);
+    m_navigation.tick(time, commands);
+    for (const PadCommand command : commands)
+        perform(command);
+    schedule();
+}
+
+void PadKeyEvents::schedule()
+{
+    if (m_timer == nullptr)
+        return;
+    const PadNavigation::Time time = now();
+    std::optional<PadNavigation::Time> wait = m_input.nextLook(time);
+    if (const auto repeat = m_navigation.nextRepeat()) {
+        const PadNavigation::Time due = std::max(*repeat - time, PadNavigation::Time{0});
+        wait = wait ? std::min(*wait, due) : due;
+    }
+    // Otherwise nothing runs until a pad is used, a window of the launcher is active again or a
+    // device comes.
+    if (wait)
+        m_timer->start(static_cast<int>(wait->count()));
+    else
+        m_timer->stop();
+}
+
+void PadKeyEvents::onActivationChanged()
+{
+    const bool active = QApplication::activeWindow() != nullptr;
+    if (active == m_navigation.active())
+        return;
+    // What the pads did until now happened before the change; only then does it take effect.
+    poll();
+    m_navigation.setActive(active);
+    // While another program's window is in front, its input does not wake the launcher at all.
+    m_input.setListening(active);
+    schedule();
+}
+
+void PadKeyEvents::perform(PadCommand command)
+{
+    QWidget* window = QApplication::activeWindow();
+    if (window == nullptr)
+        return;
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+    const bool main = window == m_mainWindow;
+    for (const KeyRow& row : kKeys) {
+        if (row.command == command) {
+            sendKey(main && row.toGameList ? m_gameList.data() : focus, row.key, row.modifiers);
+            return;
+        }
+    }
+    if (command == PadCommand::Press) {
+        if (main) {
+            if (m_runButton && m_runButton->isEnabled())
+                m_runButton->click();
+        } else if (qobject_cast<QAbstractButton*>(focus)) {
+            // The key that presses a focused button; Enter stays without meaning.
+            sendKey(focus, Qt::Key_Space);
+        }
+    } else if (command == PadCommand::Close && !main) {
+        // Never the main window: a pad does not end the launcher.
+        window->close();
+    }
+}
+
+} // namespace tarvenor::ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/pad_navigation.h"
+// The one place where the windows take a platform service without the core: pads are heard on
+// the window's thread, as keys are.
+#include "platform/pads/pad_input.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <string>
+
+class QAbstractButton;
+class QAbstractItemView;
+class QSocketNotifier;
+class QTimer;
+class QWidget;
+
+namespace tarvenor::ui {
+
+/// Turns what pads and sticks do into ordinary key events for the launcher's windows, so that
+/// each control keeps its own keyboard behaviour. On the main window up and down move the game
+/// list wherever the focus is and a press runs the game; on a dialog or a message they go to the
+/// focused control, and East closes it. Nothing reaches the windows while another program's
+/// window is active.
+class PadKeyEvents : public QObject {
+    Q_OBJECT
+public:
+    PadKeyEvents(QWidget* mainWindow, QAbstractItemView* gameList, QAbstractButton* runButton);
+    ~PadKeyEvents() override;
+
+    /// Loads SDL and starts listening. False, with the reason, when there can be no pads.
+    bool start(std::string* failure = nullptr);
+
+    /// Reads what the pads did and acts on it. The pads wake it; a test may call it at once.
+    void poll();
+
+    /// The SDL version in use; empty before start.
+    std::string sdlVersion() const { return m_input.sdlVersion(); }
+
+private:
+    void perform(PadCommand command);
+    void onActivationChanged();
+    void schedule();
+    static PadNavigation::Time now();
+
+    QPointer<QWidget> m_mainWindow;
+    QPointer<QAbstractItemView> m_gameList;
+    QPointer<QAbstractButton> m_runButton;
+    PadInput m_input;
+    PadNavigation m_navigation;
+    QTimer* m_timer = nullptr;
+    QSocketNotifier* m_wake = nullptr;
+};
+
+} // namespace tarvenor::ui
