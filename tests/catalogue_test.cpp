@@ -91,14 +91,15 @@ TEST(SelectGame, MapsPlacesAndKeepsTheLastTokenForOtherPlaces)
         {"same row twice", {{88, "vampa "}, {88, "vampa "}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Declarations run;
         startDeclarations(run);
-        EXPECT_EQ(run.snapname, "") << c.name;
+        EXPECT_EQ(run.snapname, "");
         for (const Step& step : c.steps) {
             run.snapname = "stale";
             SelectGame(run, step.place);
-            EXPECT_EQ(run.romname, step.romname) << c.name;
-            EXPECT_EQ(run.snapname, step.romname) << c.name;
+            EXPECT_EQ(run.romname, step.romname);
+            EXPECT_EQ(run.snapname, step.romname);
         }
     }
 }

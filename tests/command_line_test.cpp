@@ -86,11 +86,12 @@ TEST(BuildLaunch, CommandLinesAndWritesAreExact)
          withRes("400x256", switchWrites({"0", "0", "0", "0", "0", "0"}))},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const LaunchPlan plan =
             buildLaunch(c.controls, c.romname, c.soundcard, c.soundrate, c.joytype);
-        EXPECT_EQ(plan.cmdline, c.cmdline) << c.name;
-        EXPECT_EQ(plan.writes, c.writes) << c.name;
-        EXPECT_TRUE(plan.cmdline.ends_with("hws -max ")) << c.name;
+        EXPECT_EQ(plan.cmdline, c.cmdline);
+        EXPECT_EQ(plan.writes, c.writes);
+        EXPECT_TRUE(plan.cmdline.ends_with("hws -max "));
     }
 }
 
@@ -163,8 +164,9 @@ TEST(CommandFromLine, SplitsAtRunsOfBlanksAndKeepsHostileTextAsWords)
          {"x", "-joystick", "$(id);touch\t/tmp/x", "-max"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const Command command = commandFromLine(c.line);
-        EXPECT_EQ(command.program, "cps2mame.exe") << c.name;
-        EXPECT_EQ(command.arguments, c.arguments) << c.name;
+        EXPECT_EQ(command.program, "cps2mame.exe");
+        EXPECT_EQ(command.arguments, c.arguments);
     }
 }

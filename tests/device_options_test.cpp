@@ -28,6 +28,7 @@ TEST(DeviceChoice, OkStoresTheSelectedChoiceAndSetsTheRunValue)
         {"nothing selected", &kJoystickSetting, -1, "kept", "before"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         test::TempDir dir;
         const SettingsFile settings(dir.path());
         settings.WriteIni(c.setting->section, c.setting->key, "kept");
@@ -39,8 +40,8 @@ TEST(DeviceChoice, OkStoresTheSelectedChoiceAndSetsTheRunValue)
         confirmDeviceChoice(*c.setting,
                             std::span<const bool>(states.data(), c.setting->choices.size()), run,
                             settings);
-        EXPECT_EQ(settings.ReadIni(c.setting->section, c.setting->key).value, c.stored) << c.name;
-        EXPECT_EQ(run.*c.setting->runValue, c.runValue) << c.name;
+        EXPECT_EQ(settings.ReadIni(c.setting->section, c.setting->key).value, c.stored);
+        EXPECT_EQ(run.*c.setting->runValue, c.runValue);
     }
 }
 

@@ -77,8 +77,10 @@ TEST(RunReport, ExplainsAFailureWithTheLinesThatMatter)
         {"a very long line is cut", std::string(5000, 'x') + "\n", {std::string(200, 'x') + "..."}},
         {"nothing at all", "", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(explainingLines(c.output), c.lines) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(explainingLines(c.output), c.lines);
+    }
 
     std::string many;
     for (int i = 0; i < 30; ++i)
@@ -113,9 +115,10 @@ TEST(RunReport, TellsTheGameWhatEndedHowAndWhereTheLogIs)
          {"The emulator, started without a game, stopped with an error."}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string text = describeFailedRun(c.run);
         for (const char* part : c.says)
-            EXPECT_NE(text.find(part), std::string::npos) << c.name << ": " << part << "\n" << text;
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     }
     EXPECT_FALSE(runFailed(exited(0)));
     EXPECT_FALSE(runFailed(-1)) << "an unknown end is no failure to report";
@@ -143,22 +146,23 @@ TEST(EmulatorRuns, HearsHowEachStartedEmulatorEndedAndWhatItWrote)
          true, "No game chosen"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir program;
         writeFile(program / "cps2mame.exe", "#!/bin/sh\n" + c.script);
         ::chmod((program / "cps2mame.exe").c_str(), 0755);
         EmulatorRuns runs;
         const StartResult started =
             DetachedProcessStarter(program.path()).start({"cps2mame.exe", {"ssf2"}});
-        ASSERT_TRUE(started.started) << c.name << ": " << started.failure;
-        EXPECT_EQ(started.log, program / "emulator.log") << c.name;
-        ASSERT_TRUE(runs.add(started, "ssf2 ")) << c.name;
+        ASSERT_TRUE(started.started) << started.failure;
+        EXPECT_EQ(started.log, program / "emulator.log");
+        ASSERT_TRUE(runs.add(started, "ssf2 "));
         const std::vector<FinishedRun> ended = waitForEnds(runs, 1);
-        ASSERT_EQ(ended.size(), 1u) << c.name;
-        EXPECT_EQ(runFailed(ended[0].status), c.failed) << c.name;
-        EXPECT_NE(ended[0].output.find(c.said), std::string::npos) << c.name;
-        EXPECT_EQ(ended[0].title, "Super Street Fighter II (US 930911)") << c.name;
-        EXPECT_EQ(ended[0].romset, "ssf2") << c.name;
-        EXPECT_NE(readFile(program / "emulator.log").find(c.said), std::string::npos) << c.name;
+        ASSERT_EQ(ended.size(), 1u);
+        EXPECT_EQ(runFailed(ended[0].status), c.failed);
+        EXPECT_NE(ended[0].output.find(c.said), std::string::npos);
+        EXPECT_EQ(ended[0].title, "Super Street Fighter II (US 930911)");
+        EXPECT_EQ(ended[0].romset, "ssf2");
+        EXPECT_NE(readFile(program / "emulator.log").find(c.said), std::string::npos);
     }
 }
 

@@ -45,8 +45,10 @@ TEST(IniDialect, ReadsAsTheProfileFunctionsDo)
         {"missing section", "[A]\nk=1\n", "B", "k", std::nullopt},
         {"empty text", "", "A", "k", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lookupValue(c.text, c.section, c.key), c.value) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lookupValue(c.text, c.section, c.key), c.value);
+    }
 }
 
 TEST(IniDialect, WritesTouchOnlyTheirLine)
@@ -81,8 +83,10 @@ TEST(IniDialect, WritesTouchOnlyTheirLine)
         {"only the first of two sections is written", "[A]\nk=1\n[A]\nk=2\n", "A", "k", "3",
          "[A]\nk=3\n[A]\nk=2\n"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(applyWrite(c.before, c.section, c.key, c.value), c.after) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(applyWrite(c.before, c.section, c.key, c.value), c.after);
+    }
 }
 
 TEST(IniDialect, EveryStorableValueReadsBackUnchanged)
@@ -129,9 +133,10 @@ TEST(IniDialect, EncodingsDecodeAndRoundTrip)
          FileEncoding::Utf16Le, "\xED\xA0\x80"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const DecodedText decoded = decodeFileBytes(c.bytes);
-        EXPECT_EQ(decoded.encoding, c.encoding) << c.name;
-        EXPECT_EQ(decoded.text, c.text) << c.name;
-        EXPECT_EQ(encodeFileBytes(decoded), c.bytes) << c.name;
+        EXPECT_EQ(decoded.encoding, c.encoding);
+        EXPECT_EQ(decoded.text, c.text);
+        EXPECT_EQ(encodeFileBytes(decoded), c.bytes);
     }
 }

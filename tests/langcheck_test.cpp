@@ -109,9 +109,10 @@ TEST(LanguageLint, EachFaultGivesItsFinding)
          "950 more keys in sections the launcher does not read are not listed", 51},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::vector<std::string> found = problems(c.file);
-        EXPECT_TRUE(anyContains(found, c.expected)) << c.name;
-        EXPECT_EQ(found.size(), c.count) << c.name << ": " << (found.empty() ? "" : found.back());
+        EXPECT_TRUE(anyContains(found, c.expected));
+        EXPECT_EQ(found.size(), c.count) << (found.empty() ? "" : found.back());
     }
     // Quoted blanks and a doubled ampersand are what a translator meant: no finding.
     EXPECT_EQ(problems(replaced(kEnglish, "about=About", "about=\" Q&&A \"")),
@@ -134,8 +135,10 @@ TEST(LanguageLint, TellsTheEncodingTheLauncherUses)
          "Windows-1252"},
         {"UTF-16LE", std::string("\xFF\xFE[\0A\0]\0", 8), "UTF-16LE"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(describeEncoding(c.bytes), c.encoding) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describeEncoding(c.bytes), c.encoding);
+    }
     // In a Windows-1252 file, UTF-8 bytes show as "Ã§" and are pointed out.
     const std::string latin1 = replaced(kEnglish, "about=About", "about=Aper\xC3\xA7u \xE9");
     EXPECT_TRUE(anyContains(problems(latin1), "\"Aper\xC3\x83\xC2\xA7u \xC3\xA9\" looks like"));

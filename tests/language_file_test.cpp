@@ -58,6 +58,7 @@ TEST(ReadCaptions, FollowsTheTableAndEmptiesWhatIsMissing)
         {"dot-dot is never followed", "..", "", empty},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         test::TempDir dir;
         test::writeFile(dir / "evil.dat", fullLanguageFile());
         std::filesystem::create_directories(dir / "lang");
@@ -66,9 +67,9 @@ TEST(ReadCaptions, FollowsTheTableAndEmptiesWhatIsMissing)
         std::string failure;
         const std::optional<Captions> captions =
             LanguageFiles(dir.path()).readCaptions(c.fileName, &failure);
-        ASSERT_TRUE(captions.has_value()) << c.name;
+        ASSERT_TRUE(captions.has_value());
         for (std::size_t row = 0; row < kCaptionCount; ++row)
-            EXPECT_EQ((*captions)[row], c.expected(kCaptionTable[row])) << c.name << " row " << row;
+            EXPECT_EQ((*captions)[row], c.expected(kCaptionTable[row])) << " row " << row;
     }
 }
 
@@ -97,10 +98,10 @@ TEST(ReadLang, DecodesUtf8OrWindows1252AndCutsAt79)
          }()},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         test::TempDir dir;
         test::writeFile(dir / "lang" / "x.dat", "[Info]\nName=" + c.stored + "\n");
-        EXPECT_EQ(LanguageFiles(dir.path()).ReadLang("x.dat", "Info", "Name").value, c.shown)
-            << c.name;
+        EXPECT_EQ(LanguageFiles(dir.path()).ReadLang("x.dat", "Info", "Name").value, c.shown);
     }
 }
 

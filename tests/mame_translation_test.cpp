@@ -107,12 +107,13 @@ TEST(MameTranslation, TranslatesTheLaunchersWords)
         {"nothing at all", {}, {}, 0, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const Translation t = translateForMame(c.words);
         std::vector<std::string> expected = c.arguments;
         expected.emplace_back("-skip_gameinfo");
-        EXPECT_EQ(t.arguments, expected) << c.name;
-        EXPECT_EQ(t.notes.size(), c.notes) << c.name;
-        EXPECT_EQ(t.hasGame, c.hasGame) << c.name;
+        EXPECT_EQ(t.arguments, expected);
+        EXPECT_EQ(t.notes.size(), c.notes);
+        EXPECT_EQ(t.hasGame, c.hasGame);
     }
 }
 
@@ -134,8 +135,10 @@ TEST(MameTranslation, ReadsTheRompathOfAMameIni)
         {"a comment", "# rompath x\n", ""},
         {"none", "", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(rompathInIni(c.ini), c.rompath) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rompathInIni(c.ini), c.rompath);
+    }
 }
 
 TEST(MameTranslation, EveryLaunchCombinationGivesOnlyWordsMameKnows)

@@ -83,6 +83,7 @@ TEST(MenuEntry, EveryFolderNameGivesAWorkingEntryAndACleanRemoval)
         {"a very long path", longPath},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir root;
         const std::filesystem::path home = root / "home";
         const std::filesystem::path folder = root / c.folder;
@@ -93,30 +94,27 @@ TEST(MenuEntry, EveryFolderNameGivesAWorkingEntryAndACleanRemoval)
         std::string output;
 
         ASSERT_EQ(run({"sh", (folder / "install-menu-entry.sh").string()}, home, &output), 0)
-            << c.name << ": " << output;
+            << output;
         const std::filesystem::path entry =
             home / ".local/share/applications/org.example.tarvenor.desktop";
-        ASSERT_TRUE(std::filesystem::exists(entry)) << c.name;
-        EXPECT_EQ(run({"desktop-file-validate", entry.string()}, home, &output), 0)
-            << c.name << ": " << output;
-        EXPECT_EQ(run({"gio", "launch", entry.string()}, home, &output), 0)
-            << c.name << ": " << output;
+        ASSERT_TRUE(std::filesystem::exists(entry));
+        EXPECT_EQ(run({"desktop-file-validate", entry.string()}, home, &output), 0) << output;
+        EXPECT_EQ(run({"gio", "launch", entry.string()}, home, &output), 0) << output;
         for (int tries = 0; tries < 200 && !std::filesystem::exists(ran); ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(readFile(ran), (folder / "tarvenor").string())
-            << c.name << ": the menu entry starts the launcher in its own folder";
+            << "the menu entry starts the launcher in its own folder";
 
-        EXPECT_EQ(run({"sh", (folder / "use-mame.sh").string()}, home, &output), 0)
-            << c.name << ": " << output;
-        EXPECT_TRUE(std::filesystem::is_symlink(folder / "cps2mame.exe")) << c.name;
-        EXPECT_TRUE(std::filesystem::is_directory(folder / "roms")) << c.name;
+        EXPECT_EQ(run({"sh", (folder / "use-mame.sh").string()}, home, &output), 0) << output;
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / "cps2mame.exe"));
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "roms"));
 
         EXPECT_EQ(
             run({"sh", (folder / "install-menu-entry.sh").string(), "--remove"}, home, &output), 0)
-            << c.name << ": " << output;
+            << output;
         std::set<std::string> left = treeOf(home);
         std::erase_if(left, [](const std::string& p) { return p.starts_with(".cache"); });
-        EXPECT_EQ(left, std::set<std::string>{}) << c.name << ": --remove leaves nothing";
+        EXPECT_EQ(left, std::set<std::string>{}) << "--remove leaves nothing";
         // Nothing was made beside the folder: no sibling with a shortened name.
         std::set<std::string> rootAfter = treeOf(root.path());
         std::erase_if(rootAfter, [&](const std::string& p) {
@@ -124,7 +122,7 @@ TEST(MenuEntry, EveryFolderNameGivesAWorkingEntryAndACleanRemoval)
                    || (folder / "cps2mame.exe").string().ends_with(p)
                    || (folder / "roms").string().ends_with(p);
         });
-        EXPECT_EQ(rootAfter, std::set<std::string>{}) << c.name;
+        EXPECT_EQ(rootAfter, std::set<std::string>{});
     }
 }
 

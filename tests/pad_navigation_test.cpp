@@ -93,11 +93,12 @@ TEST_F(Pads, EachInputGivesItsCommand)
         {"a number no device has", Kind::JoystickButton, -3, 1, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         PadNavigation fresh;
         fresh.setActive(true);
         Cmds out;
         fresh.apply({c.kind, 1, c.index, c.value}, milliseconds(0), out);
-        EXPECT_EQ(out, c.expected) << c.name;
+        EXPECT_EQ(out, c.expected);
     }
 }
 

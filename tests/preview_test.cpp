@@ -51,6 +51,7 @@ TEST(ShowPreview, ChoosesThePreviewOrTheFallbackAndLeavesNothingBehind)
         {"missing fallback shows nothing", "mvc ", {}, {}, "", {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         test::TempDir dir;
         std::filesystem::create_directories(dir / "snaps");
         for (const auto& [name, content] : c.files)
@@ -66,13 +67,13 @@ TEST(ShowPreview, ChoosesThePreviewOrTheFallbackAndLeavesNothingBehind)
             shown = p.filename().string();
             return true;
         });
-        EXPECT_EQ(ok, !c.shown.empty()) << c.name;
-        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(ok, !c.shown.empty());
+        EXPECT_EQ(shown, c.shown);
         std::vector<std::string> remaining;
         for (const auto& entry : std::filesystem::directory_iterator(dir / "snaps"))
             remaining.push_back(entry.path().filename().string());
         std::sort(remaining.begin(), remaining.end());
-        EXPECT_EQ(remaining, c.remaining) << c.name;
+        EXPECT_EQ(remaining, c.remaining);
     }
 }
 

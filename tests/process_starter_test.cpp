@@ -183,13 +183,13 @@ TEST(DetachedProcessStarter, ExplainsFilesThatCannotBeRun)
     for (const Case& c : {Case{"no execute bit", "#!/bin/sh\n", 0644, "not executable"},
                           Case{"not a program", "\x01\x02garbage", 0755, "refused"},
                           Case{"missing interpreter", "#!/nonexistent/sh\n", 0755, "refused"}}) {
+        SCOPED_TRACE(c.name);
         writeFile(program / "cps2mame.exe", c.content);
         ::chmod((program / "cps2mame.exe").c_str(), c.mode);
         const StartResult result =
             DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
-        EXPECT_FALSE(result.started) << c.name;
-        EXPECT_NE(result.failure.find(c.reason), std::string::npos)
-            << c.name << ": " << result.failure;
+        EXPECT_FALSE(result.started);
+        EXPECT_NE(result.failure.find(c.reason), std::string::npos) << result.failure;
     }
 }
 
@@ -268,13 +268,13 @@ TEST(ClassifyProgram, TellsWindowsProgramsFromNativeOnesAndRefusesTheRest)
         {"missing", [](const auto&) {}, ProgramKind::Unusable, "No such file"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::filesystem::path path = dir / "cps2mame.exe";
         std::filesystem::remove(path);
         c.make(path);
         const ProgramFile result = classifyProgram(path);
-        EXPECT_EQ(result.kind, c.kind) << c.name;
-        EXPECT_NE(result.reason.find(c.reason), std::string::npos)
-            << c.name << ": " << result.reason;
+        EXPECT_EQ(result.kind, c.kind);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
     }
     // The machine field tells a 32-bit program, which needs Wine's 32-bit part.
     for (const auto& [header, machine] : {std::pair{kPe32Header, WindowsMachine::I386},
@@ -307,6 +307,7 @@ TEST(ClassifyProgram, AFileThePlayerCannotReadIsJudgedByItsRunBit)
     };
     const std::filesystem::path path = dir / "cps2mame.exe";
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove(path);
         if (c.source.empty())
             writeFile(path, kPeHeader);
@@ -324,7 +325,7 @@ TEST(ClassifyProgram, AFileThePlayerCannotReadIsJudgedByItsRunBit)
             }
             return 0;
         });
-        EXPECT_EQ(answer, 0) << c.name;
+        EXPECT_EQ(answer, 0);
     }
 }
 
@@ -399,6 +400,7 @@ TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
          "wine64"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(records.path());
         std::filesystem::create_directory(records.path());
         std::filesystem::remove_all(wineDir.path());
@@ -411,11 +413,11 @@ TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
         ::chmod(exe.c_str(), c.mode);
         const StartResult result =
             DetachedProcessStarter(program.path()).start({"cps2mame.exe", {"ssf2", "-max"}});
-        ASSERT_TRUE(result.started) << c.name << ": " << result.failure;
+        ASSERT_TRUE(result.started) << result.failure;
         const std::vector<std::string> runs = waitForRuns(records.path(), 1);
-        ASSERT_EQ(runs.size(), 1u) << c.name;
-        EXPECT_EQ(runs[0], c.expected) << c.name;
-        EXPECT_TRUE(waitUntilGone(result.pid)) << c.name;
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0], c.expected);
+        EXPECT_TRUE(waitUntilGone(result.pid));
     }
 }
 
@@ -449,6 +451,7 @@ TEST(DetachedProcessStarter, SaysHowToGetWineWhenAWindowsProgramHasNone)
         {"a 64-bit program needs no 32-bit part", kPeHeader, true, "", {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(wineDir.path());
         std::filesystem::create_directory(wineDir.path());
         std::filesystem::remove_all(records.path());
@@ -461,13 +464,13 @@ TEST(DetachedProcessStarter, SaysHowToGetWineWhenAWindowsProgramHasNone)
         EnvironmentPath path(wineDir.path().string() + ":.:relative");
         const StartResult result = DetachedProcessStarter(program.path(), {wineDir / "loader32"})
                                        .start({"cps2mame.exe", {}});
-        EXPECT_EQ(result.started, c.says.empty()) << c.name << ": " << result.failure;
+        EXPECT_EQ(result.started, c.says.empty()) << result.failure;
         for (const char* part : c.says)
             EXPECT_NE(result.failure.find(part), std::string::npos)
-                << c.name << ": " << part << ": " << result.failure;
+                << part << ": " << result.failure;
         EXPECT_EQ(waitForRuns(records.path(), c.says.empty() ? 1 : 0).size(),
                   c.says.empty() ? 1u : 0u)
-            << c.name << ": Wine runs only when it can";
+            << "Wine runs only when it can";
         if (result.logFd >= 0)
             ::close(result.logFd);
     }

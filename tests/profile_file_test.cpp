@@ -42,9 +42,10 @@ TEST(ProfileRead, MissingThingsReadAsEmptyWithCountZero)
                           Case{"empty value", dir / "a.cfg", "General", "empty"},
                           Case{"path is a directory", dir / "dir.cfg", "General", "ddraw"},
                           Case{"missing directory", dir / "no" / "a.cfg", "General", "ddraw"}}) {
+        SCOPED_TRACE(c.name);
         const ProfileRead read = readProfileString(c.file, c.section, c.key);
-        EXPECT_EQ(read.count, 0) << c.name;
-        EXPECT_EQ(read.value, "") << c.name;
+        EXPECT_EQ(read.count, 0);
+        EXPECT_EQ(read.value, "");
     }
 }
 
@@ -69,10 +70,11 @@ TEST(ProfileRead, CutsLongValuesToSeventyNineCharacters)
         {"8-bit text counts bytes", std::string(100, '\xE9'), std::string(79, '\xE9'), 79},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         writeFile(dir / "a.cfg", "[A]\nk=" + c.stored + "\n");
         const ProfileRead read = readProfileString(dir / "a.cfg", "A", "k");
-        EXPECT_EQ(read.value, c.read) << c.name;
-        EXPECT_EQ(read.count, c.count) << c.name;
+        EXPECT_EQ(read.value, c.read);
+        EXPECT_EQ(read.count, c.count);
     }
 }
 
@@ -95,10 +97,11 @@ TEST(ProfileRead, HostileFilesGiveAClearResult)
         {"UTF-16 mark alone", "\xFF\xFE"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         writeFile(dir / "h.cfg", c.bytes);
         const ProfileRead read = readProfileString(dir / "h.cfg", "A", "k");
-        EXPECT_GE(read.count, 0) << c.name;
-        EXPECT_LE(read.count, kProfileValueLimit) << c.name;
+        EXPECT_GE(read.count, 0);
+        EXPECT_LE(read.count, kProfileValueLimit);
     }
 }
 
@@ -161,12 +164,13 @@ TEST(ProfileWrite, FailuresLeaveTheFileAsItWasAndSaySo)
                           Case{"NUL refused", file, std::string("a\0b", 3), 0644},
                           Case{"read-only file", file, "2", 0444},
                           Case{"path is a directory", dir / "d.cfg", "2", 0644}}) {
+        SCOPED_TRACE(c.name);
         ::chmod(file.c_str(), c.mode);
         const ProfileWrite write = writeProfileString(c.file, "A", "k", c.value);
-        EXPECT_FALSE(write.stored) << c.name;
-        EXPECT_NE(write.failure.find(c.file.filename().string()), std::string::npos) << c.name;
+        EXPECT_FALSE(write.stored);
+        EXPECT_NE(write.failure.find(c.file.filename().string()), std::string::npos);
         ::chmod(file.c_str(), 0644);
-        EXPECT_EQ(readFile(file), "[A]\nk=1\n") << c.name;
+        EXPECT_EQ(readFile(file), "[A]\nk=1\n");
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
         << "no temporary file is left behind";

@@ -136,15 +136,19 @@ TEST(RomMarks, EveryLayoutIsFoundAndWhatIsMissingIsNamed)
          "ddtod", false, "ROM set ddtod not found in roms/"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         const std::filesystem::path roms = dir / "roms";
         c.lay(roms);
         const std::optional<RomMarks> marks = markGames(roms);
-        ASSERT_TRUE(marks.has_value()) << c.name;
-        ASSERT_EQ(marks->games.size(), kCatalogueSize) << c.name;
+        // A row that finds no marks fails alone: the rows after it still run.
+        if (!marks || marks->games.size() != kCatalogueSize) {
+            ADD_FAILURE() << (marks ? "marks for the wrong number of games" : "no marks");
+            continue;
+        }
         const RomMark& mark = marks->games[static_cast<std::size_t>(rowOf(c.game))];
-        EXPECT_EQ(mark.found, c.found) << c.name << ": " << mark.text;
-        EXPECT_NE(mark.text.find(c.says), std::string::npos) << c.name << ": " << mark.text;
+        EXPECT_EQ(mark.found, c.found) << mark.text;
+        EXPECT_NE(mark.text.find(c.says), std::string::npos) << mark.text;
     }
 }
 

@@ -133,6 +133,7 @@ TEST(SettingsSave, OwnerGroupAndModeAreKept)
         {"a sticky folder", 01777, kNobody, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const auto folder = dir / "f";
         std::filesystem::remove_all(folder);
         writeFile(folder / "tarvenor.cfg", "[Video]\r\nhws=1\r\n");
@@ -144,15 +145,15 @@ TEST(SettingsSave, OwnerGroupAndModeAreKept)
             return writeProfileString(folder / "tarvenor.cfg", "Video", "hws", "0").stored;
         };
         if (c.asNobody)
-            ASSERT_EQ(asUnprivilegedUser([&] { return save() ? 0 : 1; }), 0) << c.name;
+            ASSERT_EQ(asUnprivilegedUser([&] { return save() ? 0 : 1; }), 0);
         else
-            ASSERT_TRUE(save()) << c.name;
+            ASSERT_TRUE(save());
         const struct stat st = statOf(folder / "tarvenor.cfg");
-        EXPECT_EQ(st.st_uid, kOtherUser) << c.name;
-        EXPECT_EQ(st.st_gid, c.group) << c.name;
-        EXPECT_EQ(st.st_mode & 07777, 0666u) << c.name;
-        EXPECT_EQ(readFile(folder / "tarvenor.cfg"), "[Video]\r\nhws=0\r\n") << c.name;
-        EXPECT_EQ(entriesIn(folder), 1u) << c.name << ": no temporary file is left";
+        EXPECT_EQ(st.st_uid, kOtherUser);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(readFile(folder / "tarvenor.cfg"), "[Video]\r\nhws=0\r\n");
+        EXPECT_EQ(entriesIn(folder), 1u) << "no temporary file is left";
     }
 }
 
@@ -212,6 +213,7 @@ TEST(SettingsSave, RemovesOnlyItsOwnStaleTemporaries)
          [](const auto& file) { SettingsFile(file.parent_path()).removeSaveLeftovers(); }},
     };
     for (const Trigger& t : triggers) {
+        SCOPED_TRACE(t.name);
         TempDir dir;
         const auto file = dir / "tarvenor.cfg";
         writeFile(file, "[A]\r\nk=1\r\n");
@@ -226,12 +228,9 @@ TEST(SettingsSave, RemovesOnlyItsOwnStaleTemporaries)
 
         t.act(file);
         for (const Leftover& l : leftovers)
-            EXPECT_EQ(!std::filesystem::exists(dir / l.name), l.removed)
-                << t.name << ": " << l.name;
-        EXPECT_TRUE(std::filesystem::is_directory(dir / ".tarvenor.cfg.tarvenor-save-Dir123"))
-            << t.name;
-        EXPECT_TRUE(std::filesystem::is_symlink(dir / ".tarvenor.cfg.tarvenor-save-Lnk123"))
-            << t.name;
+            EXPECT_EQ(!std::filesystem::exists(dir / l.name), l.removed) << l.name;
+        EXPECT_TRUE(std::filesystem::is_directory(dir / ".tarvenor.cfg.tarvenor-save-Dir123"));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / ".tarvenor.cfg.tarvenor-save-Lnk123"));
     }
 }
 
@@ -368,6 +367,7 @@ TEST(SettingsSave, AFullDiskLeavesTheFileAsItWas)
         {"in place, room for the journal but not the growth", true, 90000},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove(mountPoint / "filler");
         std::filesystem::remove(mountPoint / "twin.cfg");
         writeFile(file, before);
@@ -376,16 +376,16 @@ TEST(SettingsSave, AFullDiskLeavesTheFileAsItWas)
         struct statvfs fs {};
         ::statvfs(mountPoint.c_str(), &fs);
         const std::size_t available = fs.f_bavail * fs.f_frsize;
-        ASSERT_GT(available, c.freeBytes) << c.name;
+        ASSERT_GT(available, c.freeBytes);
         writeFile(mountPoint / "filler", std::string(available - c.freeBytes, 'f'));
 
         const ProfileWrite write =
             writeProfileString(file, "General", "language", std::string(80000, 'y'));
-        EXPECT_FALSE(write.stored) << c.name;
+        EXPECT_FALSE(write.stored);
         EXPECT_NE(write.failure.find("No space left on device"), std::string::npos)
-            << c.name << ": " << write.failure;
-        EXPECT_EQ(readFile(file), before) << c.name;
-        EXPECT_EQ(entriesIn(mountPoint), c.hardLink ? 3u : 2u) << c.name << ": nothing left over";
+            << write.failure;
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_EQ(entriesIn(mountPoint), c.hardLink ? 3u : 2u) << "nothing left over";
     }
     ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
@@ -518,11 +518,12 @@ TEST(SettingsSave, Utf16FilesKeepEveryValueByteForByte)
         {"a character above U+FFFF", "\xF0\x9F\x8E\xAE \xF0\xA0\x80\x8B"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         writeFile(file, utf16("[General]\r\nlanguage=x\r\nddraw=1\r\n"));
-        ASSERT_TRUE(writeProfileString(file, "General", "language", c.value).stored) << c.name;
-        EXPECT_EQ(readProfileString(file, "General", "language").value, c.value) << c.name;
-        EXPECT_EQ(readProfileString(file, "General", "ddraw").value, "1") << c.name;
-        EXPECT_TRUE(readFile(file).starts_with("\xFF\xFE")) << c.name;
+        ASSERT_TRUE(writeProfileString(file, "General", "language", c.value).stored);
+        EXPECT_EQ(readProfileString(file, "General", "language").value, c.value);
+        EXPECT_EQ(readProfileString(file, "General", "ddraw").value, "1");
+        EXPECT_TRUE(readFile(file).starts_with("\xFF\xFE"));
     }
     // A UTF-8 value is stored as its characters, as any editor shows them.
     writeFile(file, utf16("[A]\r\n"));

@@ -91,10 +91,11 @@ TEST(Transfer, DecidesControlsAndSoundTexts)
         {"card with a blank stays", "[Sound]\ncard=\" 6\"\n", -1, none, " 6", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const Loaded l = loadFrom(c.settings);
-        EXPECT_EQ(l.transfer.resolution, c.resolution) << c.name;
-        EXPECT_EQ(l.transfer.checks, c.checks) << c.name;
-        EXPECT_EQ(l.run.soundcard, c.soundcard) << c.name;
-        EXPECT_EQ(l.run.soundrate, c.soundrate) << c.name;
+        EXPECT_EQ(l.transfer.resolution, c.resolution);
+        EXPECT_EQ(l.transfer.checks, c.checks);
+        EXPECT_EQ(l.run.soundcard, c.soundcard);
+        EXPECT_EQ(l.run.soundrate, c.soundrate);
     }
 }

@@ -92,13 +92,14 @@ TEST(RealMame, LaunchOptionCombinationsAreAllAccepted)
         {"sound without values", 0, {false, false, true, false, true, true}, "", "", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         LaunchControls controls;
         if (c.resolution >= 0)
             controls.resolution[static_cast<std::size_t>(c.resolution)] = true;
         controls.checks = c.checks;
         const LaunchPlan plan = buildLaunch(controls, "mvc ", c.soundcard, c.soundrate, c.joytype);
         EXPECT_EQ(runAdapter(commandFromLine(plan.cmdline).arguments, folder.path()), 2)
-            << c.name << ": " << plan.cmdline;
+            << plan.cmdline;
     }
 }
 

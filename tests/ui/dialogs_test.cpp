@@ -71,20 +71,20 @@ TEST_F(Dialogs, DeviceDialogsStoreTheirChoiceOnOk)
          "Option1", "rate=11025", &Declarations::soundrate, "-sr 11025"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         writeSettings("[Joystick]\r\njoytype=grip\r\n");
         start();
         c.open(*form);
         ui::DeviceDialog* dialog = c.dialog(*form);
-        ASSERT_NE(dialog, nullptr) << c.name;
+        ASSERT_NE(dialog, nullptr);
         for (QRadioButton* option : dialog->findChildren<QRadioButton*>())
-            EXPECT_FALSE(option->isChecked()) << c.name << ": nothing is preselected";
+            EXPECT_FALSE(option->isChecked()) << "nothing is preselected";
         if (c.option)
             chooseOption(dialog, c.option);
         click(dialog, "Command1");
-        EXPECT_FALSE(dialog->isVisible()) << c.name;
-        EXPECT_NE(settingsText().find(c.settingLine), std::string::npos) << c.name << "\n"
-                                                                         << settingsText();
-        EXPECT_EQ(form->context().run.*c.runValue, c.runValueAfter) << c.name;
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_NE(settingsText().find(c.settingLine), std::string::npos) << "\n" << settingsText();
+        EXPECT_EQ(form->context().run.*c.runValue, c.runValueAfter);
     }
 }
 

@@ -155,6 +155,7 @@ TEST_F(MainWindow, AFailedReadEndsTheProgramBeforeTheWindowShows)
     };
     for (const Case& c : {Case{"settings", "tarvenor.cfg", "Error in INI File"},
                           Case{"language", "lang/pipe.dat", "Error in Language File"}}) {
+        SCOPED_TRACE(c.name);
         TempDir other;
         std::filesystem::create_directories(other / "lang");
         if (std::string(c.name) == "language")
@@ -164,11 +165,11 @@ TEST_F(MainWindow, AFailedReadEndsTheProgramBeforeTheWindowShows)
         programEnds = 0;
         ui::MainWindow window(other.path(), recorder);
         FifoDeadline deadline(other.path() / c.fifo, std::chrono::seconds(2));
-        EXPECT_FALSE(window.load()) << c.name;
-        EXPECT_FALSE(deadline.passed()) << c.name << ": the read blocked on the FIFO";
-        EXPECT_EQ(messages, QStringList{c.message}) << c.name;
-        EXPECT_EQ(programEnds, 1) << c.name;
-        EXPECT_FALSE(window.isVisible()) << c.name;
+        EXPECT_FALSE(window.load());
+        EXPECT_FALSE(deadline.passed()) << "the read blocked on the FIFO";
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_EQ(programEnds, 1);
+        EXPECT_FALSE(window.isVisible());
     }
 }
 
@@ -220,6 +221,7 @@ TEST_F(MainWindow, BrokenPreviewsFallBackAndNothingCrashes)
         {"no fallback picture", QByteArray(), false, QSize(0, 0), false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir / "snaps");
         std::filesystem::create_directories(dir / "snaps");
         if (!c.preview.isNull())
@@ -228,9 +230,9 @@ TEST_F(MainWindow, BrokenPreviewsFallBackAndNothingCrashes)
             writeSnap("404.gif", gifOf(200, 136));
         start();
         clickRow(91);
-        EXPECT_EQ(form->context().run.romname, "mvc ") << c.name;
-        EXPECT_EQ(shownSize(), c.shown) << c.name;
-        EXPECT_EQ(std::filesystem::exists(dir / "snaps" / "mvc .gif"), c.previewRemains) << c.name;
+        EXPECT_EQ(form->context().run.romname, "mvc ");
+        EXPECT_EQ(shownSize(), c.shown);
+        EXPECT_EQ(std::filesystem::exists(dir / "snaps" / "mvc .gif"), c.previewRemains);
     }
     // A FIFO or a device in a picture's place must not hold the window in open().
     std::filesystem::remove_all(dir / "snaps");
@@ -365,31 +367,31 @@ TEST_F(MainWindow, EveryRunEndsInARunningGameOrAReasonOnScreen)
           "No game chosen: pick a title in the list, then Run This Game"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         writeFile(dir / "cps2mame.exe", "#!/bin/sh\n" + c.script);
         ::chmod((dir / "cps2mame.exe").c_str(), 0755);
         DetachedProcessStarter starter(dir.path());
         messages.clear();
         start(&starter);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get())) << c.name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         if (c.row >= 0)
             clickRow(c.row);
         auto* run = control<QPushButton>(form.get(), "Command1");
         run->setFocus();
         click(form.get(), "Command1");
-        EXPECT_TRUE(messages.isEmpty()) << c.name << ": Run returns at once, before the end";
+        EXPECT_TRUE(messages.isEmpty()) << "Run returns at once, before the end";
         EXPECT_TRUE(QTest::qWaitFor([&] { return file1()->hasFocus(); }, 5000))
-            << c.name << ": the window comes back to the list when the emulator ends";
-        EXPECT_EQ(file1()->currentRow(), c.row) << c.name;
+            << "the window comes back to the list when the emulator ends";
+        EXPECT_EQ(file1()->currentRow(), c.row);
         if (c.says.empty()) {
-            EXPECT_TRUE(messages.isEmpty()) << c.name << ": " << messages.join("|").toStdString();
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
             continue;
         }
-        ASSERT_EQ(messages.size(), 1) << c.name;
+        ASSERT_EQ(messages.size(), 1);
         for (const char* part : c.says)
-            EXPECT_TRUE(messages[0].contains(QString::fromUtf8(part)))
-                << c.name << ": " << part << "\n"
-                << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(QString::fromUtf8(part))) << part << "\n"
+                                                                       << messages[0].toStdString();
     }
 }
 

@@ -144,25 +144,25 @@ TEST_F(NativeBehaviour, DeviceDialogsChooseWithTheArrowKeys)
          "rate=44100"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         start();
         c.open(*form);
         ui::DeviceDialog* dialog = c.dialog(*form);
-        ASSERT_NE(dialog, nullptr) << c.name;
+        ASSERT_NE(dialog, nullptr);
         showActive(dialog);
         // None is checked: Tab reaches the group at its first button, without choosing it.
         control<QWidget>(dialog, "Command1")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         auto* first = qobject_cast<QRadioButton*>(QApplication::focusWidget());
-        ASSERT_NE(first, nullptr) << c.name << " focus on "
+        ASSERT_NE(first, nullptr) << " focus on "
                                   << (QApplication::focusWidget()
                                           ? QApplication::focusWidget()->objectName().toStdString()
                                           : "nothing");
-        EXPECT_FALSE(first->isChecked()) << c.name;
+        EXPECT_FALSE(first->isChecked());
         for (Qt::Key key : c.keys)
             QTest::keyClick(QApplication::focusWidget(), key);
         click(dialog, "Command1");
-        EXPECT_NE(settingsText().find(c.stored), std::string::npos) << c.name << "\n"
-                                                                    << settingsText();
+        EXPECT_NE(settingsText().find(c.stored), std::string::npos) << "\n" << settingsText();
         form.reset();
     }
 }
@@ -375,6 +375,7 @@ TEST_F(NativeBehaviour, TheRunTipIsTheCommandThatThePressStarts)
          }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         writeSettings(c.settings);
         start();
         if (c.row >= 0) {
@@ -393,12 +394,12 @@ TEST_F(NativeBehaviour, TheRunTipIsTheCommandThatThePressStarts)
         QApplication::sendEvent(run, &help);
         const QString tip = run->toolTip();
         if (!c.elsewhere) {
-            EXPECT_EQ(before, tip) << c.name << ": the tip was already current";
+            EXPECT_EQ(before, tip) << "the tip was already current";
         }
         click(form.get(), "Command1");
         const QString started = QString::fromStdString(describeCommand(recorder.commands.back()));
-        EXPECT_EQ(tip, Qt::convertFromPlainText(started, Qt::WhiteSpaceNoWrap)) << c.name;
-        EXPECT_TRUE(started.startsWith("cps2mame.exe ")) << c.name;
+        EXPECT_EQ(tip, Qt::convertFromPlainText(started, Qt::WhiteSpaceNoWrap));
+        EXPECT_TRUE(started.startsWith("cps2mame.exe "));
         form.reset();
     }
 }
@@ -425,6 +426,7 @@ TEST(WithoutADisplay, TheLauncherSaysSoInOneLineAndEndsWithoutACoreDump)
         {"a display that is not there", ":97", "could be opened"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir program;
         std::filesystem::copy_file(TARVENOR_LAUNCHER, program / "tarvenor");
         const std::string launcher = (program / "tarvenor").string();
@@ -444,10 +446,10 @@ TEST(WithoutADisplay, TheLauncherSaysSoInOneLineAndEndsWithoutACoreDump)
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status)) << c.name << ": no abort, no core dump";
-        EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
+        EXPECT_TRUE(WIFEXITED(status)) << "no abort, no core dump";
+        EXPECT_EQ(WEXITSTATUS(status), 1);
         const std::string said = readFile(errors);
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find("needs a graphical display"), std::string::npos) << said;
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }
