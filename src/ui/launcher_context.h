@@ -3,6 +3,8 @@
 #include "core/declarations.h"
 #include "core/language_file.h"
 #include "core/settings_file.h"
+// A seam the windows take from the platform directly: main.cpp gives the real starter, tests a
+// recording one, and the core starts the game through it.
 #include "platform/processes/process_starter.h"
 
 #include <filesystem>
