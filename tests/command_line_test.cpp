@@ -112,7 +112,7 @@ TEST(DoEXE1, WritesEveryKeyBeforeReturningAndRebuildsTheLine)
                                                "[Video]\r\nwindowed=1\r\nhws=0\r\n");
 }
 
-TEST(RunGame, StartsDoEXE1sCommandThenStoresTheOptions)
+TEST(RunGame, StoresEveryOptionThenStartsDoEXE1sCommand)
 {
     test::TempDir dir;
     const SettingsFile settings(dir.path());
@@ -141,9 +141,10 @@ TEST(RunGame, StartsDoEXE1sCommandThenStoresTheOptions)
     ASSERT_EQ(starter.started.size(), 1u);
     EXPECT_EQ(starter.started[0].program, "cps2mame.exe");
     EXPECT_EQ(starter.started[0].arguments, commandFromLine(expected.cmdline).arguments);
-    EXPECT_EQ(starter.heldAtStart, "") << "nothing stored before the start";
-    EXPECT_EQ(test::readFile(settings.path()), test::readFile(SettingsFile(other.path()).path()))
-        << "then all of DoEXE1's writes, a failed start too";
+    EXPECT_EQ(starter.heldAtStart, test::readFile(SettingsFile(other.path()).path()))
+        << "all of DoEXE1's writes are on disk when the game starts";
+    EXPECT_EQ(test::readFile(settings.path()), starter.heldAtStart)
+        << "and nothing is written after it, a failed start too";
     EXPECT_FALSE(result.started);
 }
 

@@ -1,11 +1,14 @@
 // How a started emulator ended, heard without waiting for it, and what the player is told.
+#include "core/catalogue.h"
 #include "core/emulator_runs.h"
+#include "core/game_selection.h"
 #include "core/run_report.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <poll.h>
@@ -155,7 +158,7 @@ TEST(EmulatorRuns, HearsHowEachStartedEmulatorEndedAndWhatItWrote)
             DetachedProcessStarter(program.path()).start({"cps2mame.exe", {"ssf2"}});
         ASSERT_TRUE(started.started) << started.failure;
         EXPECT_EQ(started.log, program / "emulator.log");
-        ASSERT_TRUE(runs.add(started, "ssf2 "));
+        ASSERT_TRUE(runs.add(started, "ssf2 ", "Super Street Fighter II (US 930911)"));
         const std::vector<FinishedRun> ended = waitForEnds(runs, 1);
         ASSERT_EQ(ended.size(), 1u);
         EXPECT_EQ(runFailed(ended[0].status), c.failed);
@@ -176,8 +179,8 @@ TEST(EmulatorRuns, EachRunHasItsOwnLogAndAnUnwritableFolderUsesTheStateFolder)
     DetachedProcessStarter starter(program.path());
     const StartResult first = starter.start({"cps2mame.exe", {"one"}});
     const StartResult second = starter.start({"cps2mame.exe", {"two"}});
-    ASSERT_TRUE(runs.add(first, "ssf2 "));
-    ASSERT_TRUE(runs.add(second, ""));
+    ASSERT_TRUE(runs.add(first, "ssf2 ", ""));
+    ASSERT_TRUE(runs.add(second, "", ""));
     std::vector<FinishedRun> ended = waitForEnds(runs, 2);
     ASSERT_EQ(ended.size(), 2u);
     for (const FinishedRun& run : ended) {
@@ -195,11 +198,99 @@ TEST(EmulatorRuns, EachRunHasItsOwnLogAndAnUnwritableFolderUsesTheStateFolder)
         EmulatorRuns ownRuns;
         const StartResult elsewhere =
             DetachedProcessStarter(program.path()).start({"cps2mame.exe", {"three"}});
-        if (elsewhere.log != state / "tarvenor" / "emulator.log" || !ownRuns.add(elsewhere, ""))
+        if (elsewhere.log != state / "tarvenor" / "emulator.log" || !ownRuns.add(elsewhere, "", ""))
             return 1;
         const std::vector<FinishedRun> mine = waitForEnds(ownRuns, 1);
         return mine.size() == 1 && mine[0].output.find("run three") != std::string::npos ? 0 : 2;
     });
     ::chmod(program.path().c_str(), 0755);
     EXPECT_EQ(answer, 0);
+}
+
+// A stand-in emulator that copies the settings file as its first step sees every option of the
+// Run that started it: the writes come before the start, and none after it.
+TEST(EmulatorRuns, TheEmulatorSeesTheOptionsOfTheRunThatStartedIt)
+{
+    TempDir program;
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\ncp tarvenor.cfg seen.cfg\nexit 0\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    writeFile(program / "tarvenor.cfg", "[Video]\r\nwindowed=0\r\nhws=0\r\n");
+    const SettingsFile settings(program.path());
+    DetachedProcessStarter starter(program.path());
+    EmulatorRuns runs;
+    Declarations run;
+    SelectGame(run, 0);
+    LaunchControls controls;
+    controls.resolution[3] = true;
+    controls.checks[Check5] = true;
+    controls.checks[Check6] = true;
+    ASSERT_EQ(runs.start(run, controls, settings, starter), std::nullopt);
+    ASSERT_EQ(waitForEnds(runs, 1).size(), 1u);
+    const std::string seen = readFile(program / "seen.cfg");
+    EXPECT_NE(seen.find("windowed=1"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("res=640x400"), std::string::npos) << seen;
+    EXPECT_EQ(seen, readFile(program / "tarvenor.cfg"));
+}
+
+// Rows that share a romset token are different games: a message names the row that was chosen.
+TEST(EmulatorRuns, AFailedRunNamesTheChosenRowAmongRowsThatShareAToken)
+{
+    TempDir program;
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\nexit 1\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    const SettingsFile settings(program.path());
+    DetachedProcessStarter starter(program.path());
+    int shared = 0;
+    for (const GameEntry& entry : kCatalogue) {
+        const bool sharesItsToken =
+            std::count_if(kCatalogue.begin(), kCatalogue.end(),
+                          [&](const GameEntry& other) { return other.token == entry.token; })
+            > 1;
+        if (!sharesItsToken)
+            continue;
+        SCOPED_TRACE(entry.position);
+        ++shared;
+        EmulatorRuns runs;
+        Declarations run;
+        SelectGame(run, entry.position);
+        ASSERT_EQ(runs.start(run, LaunchControls{}, settings, starter), std::nullopt);
+        const std::vector<FinishedRun> ended = waitForEnds(runs, 1);
+        ASSERT_EQ(ended.size(), 1u);
+        EXPECT_EQ(ended[0].title, entry.title);
+        EXPECT_NE(describeFailedRun(ended[0]).find(std::string(entry.title)), std::string::npos);
+    }
+    EXPECT_GE(shared, 2);
+}
+
+// The window comes back to the front when the last game the launcher started has ended, never
+// while another one still runs.
+TEST(EmulatorRuns, AnEndSaysWhetherAnotherGameStillRuns)
+{
+    TempDir program;
+    writeFile(
+        program / "cps2mame.exe",
+        "#!/bin/sh\n[ \"$1\" = long ] && while [ ! -e release ]; do sleep 0.02; done\nexit 1\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    DetachedProcessStarter starter(program.path());
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(starter.start({"cps2mame.exe", {"long"}}), "ssf2 ", ""));
+    ASSERT_TRUE(runs.add(starter.start({"cps2mame.exe", {"short"}}), "ssf2 ", ""));
+    auto nextEnd = [&runs] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        EmulatorRuns::Ended ended;
+        while (!ended.any && std::chrono::steady_clock::now() < deadline) {
+            pollfd watch{EmulatorRuns::notifier(), POLLIN, 0};
+            ::poll(&watch, 1, 100);
+            ended = runs.takeEnded();
+        }
+        return ended;
+    };
+    const EmulatorRuns::Ended first = nextEnd();
+    ASSERT_TRUE(first.any);
+    EXPECT_TRUE(first.othersRunning);
+    EXPECT_EQ(first.failures.size(), 1u);
+    writeFile(program / "release", "");
+    const EmulatorRuns::Ended last = nextEnd();
+    ASSERT_TRUE(last.any);
+    EXPECT_FALSE(last.othersRunning);
 }

@@ -64,12 +64,8 @@ void DoEXE1(Declarations& run, const LaunchControls& controls, const SettingsFil
 StartResult runGame(Declarations& run, const LaunchControls& controls, const SettingsFile& settings,
                     ProcessStarter& starter)
 {
-    LaunchPlan plan = buildLaunch(controls, run.romname, run.soundcard, run.soundrate, run.joytype);
-    run.cmdline = std::move(plan.cmdline);
-    StartResult result = starter.start(commandFromLine(run.cmdline));
-    for (const SettingWrite& write : plan.writes)
-        settings.WriteIni(write.section, write.key, write.value);
-    return result;
+    DoEXE1(run, controls, settings);
+    return starter.start(commandFromLine(run.cmdline));
 }
 
 Command commandFromLine(std::string_view cmdline)

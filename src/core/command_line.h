@@ -59,9 +59,8 @@ LaunchPlan buildLaunch(const LaunchControls& controls, std::string_view romname,
 /// DoEXE1: stores the options through WriteIni, in order, and sets cmdline.
 void DoEXE1(Declarations& run, const LaunchControls& controls, const SettingsFile& settings);
 
-/// A press of Run: DoEXE1 with the start first. The command line is the one DoEXE1 builds, since
-/// the writes do not change it; the game is started with it, and only then are the options
-/// stored, each durable on disk, while the emulator loads.
+/// A press of Run: DoEXE1, so that every option is stored before the emulator can read the
+/// file, then the start of the command line it built.
 StartResult runGame(Declarations& run, const LaunchControls& controls, const SettingsFile& settings,
                     ProcessStarter& starter);
 

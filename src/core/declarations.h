@@ -14,6 +14,9 @@ struct Declarations {
     std::string soundrate;    ///< "-sr N" or the stored text as it stood
     std::string joytype;      ///< stored joystick word, passed on unchanged
     std::string langfilename; ///< bare file name of the current language file in lang/
+    /// The catalogue row that romname was taken from, -1 before the first choice. Rows may
+    /// share a token, so the game a message names comes from here, never from romname.
+    int chosenRow = -1;
 
     // Read at start-up for the transfer onto the main window, and by nothing else.
     std::string cfgres;

@@ -22,7 +22,8 @@ EmulatorRuns::~EmulatorRuns()
     }
 }
 
-bool EmulatorRuns::add(const StartResult& started, const std::string& romname)
+bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
+                       std::string_view title)
 {
     if (started.pid <= 0 || childEndNotifier() < 0) {
         if (started.logFd >= 0)
@@ -31,12 +32,7 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname)
     }
     FinishedRun run;
     run.romset = std::string(romsetOf(romname));
-    for (const GameEntry& entry : kCatalogue) {
-        if (!romname.empty() && entry.token == romname) {
-            run.title = std::string(entry.title);
-            break;
-        }
-    }
+    run.title = std::string(title);
     run.program = started.program.string();
     run.throughWine = started.throughWine;
     run.logPath = started.log.string();
@@ -51,7 +47,9 @@ std::optional<std::string> EmulatorRuns::start(Declarations& run, const LaunchCo
     const StartResult result = runGame(run, controls, settings, starter);
     if (!result.started)
         return result.failure;
-    add(result, run.romname);
+    add(result, run.romname, isCataloguePosition(run.chosenRow)
+                                 ? kCatalogue[static_cast<std::size_t>(run.chosenRow)].title
+                                 : std::string_view());
     return std::nullopt;
 }
 
@@ -63,6 +61,7 @@ EmulatorRuns::Ended EmulatorRuns::takeEnded()
         if (runFailed(run.status))
             ended.failures.push_back(describeFailedRun(run));
     }
+    ended.othersRunning = !m_running.empty();
     return ended;
 }
 

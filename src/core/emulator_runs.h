@@ -29,13 +29,14 @@ public:
     /// What the emulators that ended since the last call came to.
     struct Ended {
         bool any = false;                  ///< at least one watched emulator ended
+        bool othersRunning = false;        ///< an emulator the launcher started still runs
         std::vector<std::string> failures; ///< a message for each that failed, in words
     };
     Ended takeEnded();
 
-    /// Watches a started emulator, for the game romname (a catalogue token, or "" for none).
-    /// Takes over its log descriptor. False when it cannot be watched (no process).
-    bool add(const StartResult& started, const std::string& romname);
+    /// Watches a started emulator, for the game romname (a catalogue token, or "" for none)
+    /// whose title is title. Takes over its log descriptor. False when it cannot be watched.
+    bool add(const StartResult& started, const std::string& romname, std::string_view title);
 
     /// Readable when a watched emulator may have ended; -1 before the first add.
     static int notifier();

@@ -6,8 +6,10 @@ namespace tarvenor {
 
 void SelectGame(Declarations& run, int listPlace)
 {
-    if (isCataloguePosition(listPlace))
+    if (isCataloguePosition(listPlace)) {
         run.romname = tokenAt(listPlace);
+        run.chosenRow = listPlace;
+    }
     run.snapname = run.romname;
 }
 

@@ -254,7 +254,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::onRunClicked()
 {
-    // The game first: a changed option's save, synced to disk, cost 1 to 2 ms before the start.
+    // A notice about a save that failed waits until the game is on its way.
     m_running = true;
     const std::optional<std::string> failure =
         m_emulators.start(m_context.run, launchControls(), m_context.settings, m_context.starter);
@@ -276,12 +276,15 @@ void MainWindow::onEmulatorsEnded()
     const EmulatorRuns::Ended ended = m_emulators.takeEnded();
     if (!ended.any)
         return;
-    // Back from the game: the same title chosen, the list ready for the next one. First, so that
-    // a message about the run stands above the window.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-    activateWindow();
-    m_gameList->setFocus(Qt::OtherFocusReason);
+    // Back from the last game: the same title chosen, the list ready for the next one. First, so
+    // that a message about the run stands above the window. While another game the launcher
+    // started still runs, perhaps full screen, the window stays where it is.
+    if (!ended.othersRunning) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        activateWindow();
+        m_gameList->setFocus(Qt::OtherFocusReason);
+    }
     for (const std::string& failure : ended.failures)
         showNonBlockingMessage(this, QString::fromStdString(failure));
 }

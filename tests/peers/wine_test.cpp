@@ -65,7 +65,7 @@ TEST(RealWine, WindowsProgramStartsMaximizedInItsOwnFolderWithTheSameWords)
     std::filesystem::current_path(oldCwd);
     ASSERT_TRUE(result.started) << result.failure;
     EmulatorRuns runs;
-    ASSERT_TRUE(runs.add(result, "ssf2 "));
+    ASSERT_TRUE(runs.add(result, "ssf2 ", "Super Street Fighter II (US 930911)"));
 
     // A new Wine prefix takes a while to set itself up before the program runs.
     const std::filesystem::path record = program / "startup.txt";
