@@ -15,6 +15,15 @@ inline long long nowNs()
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
+/// The value that share (0 to 1) of the values lie at or below: 0.5 the median, 0.95 the 95th
+/// percentile.
+inline double percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
 inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

@@ -1,12 +1,14 @@
-// From a press on "Run This Game" until the emulator's main() runs, against the floor: a bare Qt
-// button whose click handler calls posix_spawn. Both start the same stand-in emulator,
-// interleaved in one run.
+// From a press on "Run This Game" until the emulator's main() runs, against two floors: a bare Qt
+// button whose click handler calls posix_spawn, and the same button making one crash-safe save of
+// a copy of the settings file before it spawns (a Run with a changed option stores it before the
+// start). All start the same stand-in emulator, interleaved in one run.
 // Usage: run_bench [ROUNDS]
 //   offscreen (QT_QPA_PLATFORM=offscreen): Qt's own test events go straight to the buttons;
 //   on an X display: the X server presses the mouse (XTest), as a player's click arrives.
 //   scripts/bench_run_press.sh runs it under Xvfb with the accessibility bridge on and off.
 #include "bench_timing.h"
 #include "platform/processes/process_starter.h"
+#include "platform/saves/profile_file.h"
 #include "ui/main_window.h"
 
 #include <QAccessible>
@@ -34,6 +36,7 @@ namespace {
 
 using tarvenor::bench::median;
 using tarvenor::bench::nowNs;
+using tarvenor::bench::percentile;
 
 /// Presses a button as the player does. Offscreen, through Qt's test events; on X, through the
 /// X server, with the pointer resting on the button first.
@@ -134,6 +137,19 @@ int main(int argc, char* argv[])
         pid_t pid = -1;
         posix_spawn(&pid, path.c_str(), nullptr, nullptr, words, environ);
     });
+    QPushButton savingFloor(QStringLiteral("Save and run"));
+    savingFloor.move(floor.geometry().bottomLeft() + QPoint(0, 40));
+    savingFloor.show();
+    bool saved = false;
+    QObject::connect(&savingFloor, &QPushButton::clicked, [&] {
+        saved = !saved;
+        // A copy of the settings beside them: the launcher's own file stays as its Runs left it.
+        tarvenor::writeProfileString(dir / "floor.cfg", "General", "ddraw", saved ? "1" : "0");
+        const std::string path = (dir / "cps2mame.exe").string();
+        char* words[] = {const_cast<char*>("cps2mame.exe"), nullptr};
+        pid_t pid = -1;
+        posix_spawn(&pid, path.c_str(), nullptr, nullptr, words, environ);
+    });
     QTest::qWait(300);
 
     Presser presser;
@@ -145,15 +161,17 @@ int main(int argc, char* argv[])
         QTest::qWait(20);
         return pressToMainMs(presser, run, stamp);
     };
-    auto pressFloor = [&] {
-        floor.activateWindow();
+    auto pressFloor = [&](QPushButton* button) {
+        button->activateWindow();
         QTest::qWait(20);
-        return pressToMainMs(presser, &floor, stamp);
+        return pressToMainMs(presser, button, stamp);
     };
     pressRun(); // the first Run writes every setting once
-    std::vector<double> floorMs, unchangedMs, changedMs;
+    std::filesystem::copy_file(dir / "tarvenor.cfg", dir / "floor.cfg");
+    std::vector<double> floorMs, savingFloorMs, unchangedMs, changedMs;
     for (int i = 0; i < rounds; ++i) {
-        floorMs.push_back(pressFloor());
+        floorMs.push_back(pressFloor(&floor));
+        savingFloorMs.push_back(pressFloor(&savingFloor));
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
         unchangedMs.push_back(pressRun());
@@ -163,11 +181,17 @@ int main(int argc, char* argv[])
     std::printf("press to emulator main(), median of %d, %s, accessibility bridge %s:\n", rounds,
                 presser.throughX() ? "pressed through the X server" : "Qt test events",
                 QAccessible::isActive() ? "on" : "off");
-    std::printf("  floor (button + posix_spawn)  %7.2f ms\n", median(floorMs));
-    std::printf("  Run, settings unchanged       %7.2f ms  (floor %+.2f ms)\n", median(unchangedMs),
-                median(unchangedMs) - median(floorMs));
-    std::printf("  Run, one setting changed      %7.2f ms  (floor %+.2f ms)\n", median(changedMs),
-                median(changedMs) - median(floorMs));
+    auto row = [](const char* what, const std::vector<double>& ms,
+                  const std::vector<double>& base) {
+        std::printf("  %-34s %6.2f ms  95th %6.2f ms", what, median(ms), percentile(ms, 0.95));
+        if (&ms != &base)
+            std::printf("  (its floor %+.2f ms)", median(ms) - median(base));
+        std::printf("\n");
+    };
+    row("floor (button + posix_spawn)", floorMs, floorMs);
+    row("floor + one save of the file", savingFloorMs, savingFloorMs);
+    row("Run, settings unchanged", unchangedMs, floorMs);
+    row("Run, one setting changed", changedMs, savingFloorMs);
     window.close();
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
