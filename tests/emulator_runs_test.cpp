@@ -52,6 +52,7 @@ TEST(RunReport, ExplainsAFailureWithTheLinesThatMatter)
         const char* name;
         std::string output;
         std::vector<std::string> lines;
+        Explaining how = {};
     };
     const std::string noise = "Loading...\nAudio: 48000 Hz\n";
     const Case cases[] = {
@@ -64,9 +65,25 @@ TEST(RunReport, ExplainsAFailureWithTheLinesThatMatter)
          {"ssf2.03c NOT FOUND (tried in ssf2)", "ssf2.04a NOT FOUND (tried in ssf2)",
           "Required files are missing, the machine cannot be run."}},
         {"an unknown system", noise + "Unknown system 'xyz'\n", {"Unknown system 'xyz'"}},
-        {"Wine without its 32-bit part",
+        {"Wine without its 32-bit part, for a 32-bit program",
          "it looks like wine32 is missing, you should install it.\r\n",
-         {"it looks like wine32 is missing, you should install it."}},
+         {"it looks like wine32 is missing, you should install it."},
+         {.windows32 = true}},
+        {"Wine's 32-bit warning, for a 64-bit program",
+         "it looks like wine32 is missing, you should install it.\r\nerr: no display\n",
+         {"err: no display"}},
+        {"MAME's missing files, where the launcher names them",
+         "ssf2.03c NOT FOUND (tried in ssf2)\nRequired files are missing, the machine cannot be "
+         "run.\nExiting\n",
+         {"Exiting"},
+         {.missingKnown = true}},
+        {"progress that starts its line over, as a terminal shows it",
+         "Loading 10%\rLoading 50%\rLoading 100%\nabcdef\rxy\n",
+         {"Loading 100%", "xycdef"}},
+        {"escape strings and sequences go whole",
+         "\x1b]0;evil title\x07ok\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ \x1b(Bdone\n",
+         {"oklink done"}},
+        {"bidirectional controls go", "left \u202Ethgir\u2066 x\u2069\n", {"left thgir x"}},
         {"the adapter's own word",
          "cps2mame-mame: No game chosen: pick a title in the list, then Run This Game\n",
          {"cps2mame-mame: No game chosen: pick a title in the list, then Run This Game"}},
@@ -82,7 +99,7 @@ TEST(RunReport, ExplainsAFailureWithTheLinesThatMatter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(explainingLines(c.output), c.lines);
+        EXPECT_EQ(explainingLines(c.output, c.how), c.lines);
     }
 
     std::string many;
@@ -104,9 +121,22 @@ TEST(RunReport, TellsTheGameWhatEndedHowAndWhereTheLogIs)
         {"an exit status",
          {"Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false, exited(3),
           "boom\n", "/p/emulator.log"},
-         {"\"Super Street Fighter II (US 930911)\" (ssf2)",
+         {"Super Street Fighter II (US 930911) ended with an error.\n\n",
           "/g/cps2mame.exe ended with exit status 3", "It said:\n    boom",
           "All it wrote is in /p/emulator.log."}},
+        {"after a while",
+         {"Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false, exited(1), "",
+          "", false, 4.7},
+         {"Super Street Fighter II (US 930911) ended after 4 seconds with an error."}},
+        {"at once",
+         {"T", "t", "/g/cps2mame.exe", false, exited(1), "", "", false, 0.2},
+         {"T ended at once with an error."}},
+        {"a set the game list knew was incomplete",
+         {"Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false, exited(2),
+          "ssfe.03 NOT FOUND\nRequired files are missing, the machine cannot be run.\n", "", false,
+          0.3, "3 files missing from roms/ssf2.zip (ssfe.03, ssfe.04, ssfe.06)"},
+         {"Super Street Fighter II (US 930911) did not start: 3 files missing from roms/ssf2.zip "
+          "(ssfe.03, ssfe.04, ssfe.06).\n\n/g/cps2mame.exe ended with exit status 2."}},
         {"a signal",
          {"T", "t", "/g/x", false, SIGKILL, "", ""},
          {"/g/x was stopped by signal 9 (SIGKILL: Killed)", "It wrote nothing that says why."}},
@@ -115,7 +145,7 @@ TEST(RunReport, TellsTheGameWhatEndedHowAndWhereTheLogIs)
          {"/g/cps2mame.exe (through Wine) ended with exit status 7"}},
         {"no game",
          {"", "", "/g/cps2mame.exe", false, exited(2), "", "/l"},
-         {"The emulator, started without a game, stopped with an error."}},
+         {"The emulator, started without a game, ended with an error."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

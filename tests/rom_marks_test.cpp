@@ -50,7 +50,7 @@ TEST(RomMarks, EveryLayoutIsFoundAndWhatIsMissingIsNamed)
         std::function<void(const std::filesystem::path& roms)> lay;
         const char* game; ///< catalogue token
         bool found;
-        const char* says;
+        std::string says;
     };
     const auto qsound = [](const std::filesystem::path& roms) {
         writeRomArchive(roms / "qsound_hle.zip", filesOf("qsound_hle"));
@@ -68,7 +68,15 @@ TEST(RomMarks, EveryLayoutIsFoundAndWhatIsMissingIsNamed)
              writeRomArchive(roms / "mvsc.zip", filesOf("mvsc"));
              qsound(roms);
          },
-         "mvc", true, "roms/mvscu.zip"},
+         "mvc", true, "ROM set found: roms/mvscu.zip, MAME's name for mvc"},
+        {"a renamed set under neither name",
+         [&](const auto& roms) {
+             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
+             qsound(roms);
+         },
+         "mvc", false,
+         "ROM set mvc not found in roms/: neither roms/mvc.zip nor roms/mvscu.zip, MAME's name for "
+         "mvc"},
         {"a split clone beside its parent",
          [&](const auto& roms) {
              writeRomArchive(roms / "ssf2a.zip", filesOf("ssf2a", true));
@@ -81,7 +89,7 @@ TEST(RomMarks, EveryLayoutIsFoundAndWhatIsMissingIsNamed)
              writeRomArchive(roms / "ssf2a.zip", filesOf("ssf2a", true));
              qsound(roms);
          },
-         "ssf2a", false, "files missing from roms/ssf2a.zip; its parent set ssf2 would hold them"},
+         "ssf2a", false, ", ...); its parent set ssf2 would hold them"},
         {"a clone merged into its parent's archive",
          [&](const auto& roms) {
              std::vector<std::string> merged = filesOf("ssf2");
@@ -101,7 +109,7 @@ TEST(RomMarks, EveryLayoutIsFoundAndWhatIsMissingIsNamed)
              writeRomArchive(roms / "ssf2.zip", files);
              qsound(roms);
          },
-         "ssf2", false, "1 file missing from roms/ssf2.zip"},
+         "ssf2", false, "1 file missing from roms/ssf2.zip (" + filesOf("ssf2").back() + ")"},
         {"a 7z archive",
          [&](const auto& roms) {
              writeRomArchive(roms / "ssf2.7z", filesOf("ssf2"));

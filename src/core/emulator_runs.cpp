@@ -16,14 +16,45 @@ constexpr std::size_t kTailBytes = 64 * 1024;
 
 EmulatorRuns::~EmulatorRuns()
 {
-    for (auto& [pid, run] : m_running) {
-        if (run.second >= 0)
-            ::close(run.second);
+    for (auto& [pid, running] : m_running) {
+        if (running.logFd >= 0)
+            ::close(running.logFd);
     }
 }
 
+std::optional<std::string> EmulatorRuns::start(Declarations& run, const LaunchControls& controls,
+                                               const SettingsFile& settings,
+                                               ProcessStarter& starter,
+                                               std::string_view knownMissing)
+{
+    const std::string_view title = isCataloguePosition(run.chosenRow)
+                                       ? kCatalogue[static_cast<std::size_t>(run.chosenRow)].title
+                                       : std::string_view();
+    const StartResult result = runGame(run, controls, settings, starter);
+    if (!result.started)
+        return describeFailedStart(result, title, wording());
+    add(result, run.romname, title, knownMissing);
+    return std::nullopt;
+}
+
+EmulatorRuns::Ended EmulatorRuns::takeEnded()
+{
+    Ended ended;
+    std::optional<Wording> say;
+    for (const FinishedRun& run : collectEnded()) {
+        ended.any = true;
+        if (!runFailed(run.status))
+            continue;
+        if (!say)
+            say = wording();
+        ended.failures.push_back(describeFailedRun(run, *say));
+    }
+    ended.othersRunning = !m_running.empty();
+    return ended;
+}
+
 bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
-                       std::string_view title)
+                       std::string_view title, std::string_view knownMissing)
 {
     if (started.pid <= 0 || childEndNotifier() < 0) {
         if (started.logFd >= 0)
@@ -35,34 +66,11 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
     run.title = std::string(title);
     run.program = started.program.string();
     run.throughWine = started.throughWine;
+    run.windows32 = started.windows32;
     run.logPath = started.log.string();
-    m_running[started.pid] = {std::move(run), started.logFd};
+    run.knownMissing = std::string(knownMissing);
+    m_running[started.pid] = {std::move(run), started.logFd, std::chrono::steady_clock::now()};
     return true;
-}
-
-std::optional<std::string> EmulatorRuns::start(Declarations& run, const LaunchControls& controls,
-                                               const SettingsFile& settings,
-                                               ProcessStarter& starter)
-{
-    const StartResult result = runGame(run, controls, settings, starter);
-    if (!result.started)
-        return result.failure;
-    add(result, run.romname, isCataloguePosition(run.chosenRow)
-                                 ? kCatalogue[static_cast<std::size_t>(run.chosenRow)].title
-                                 : std::string_view());
-    return std::nullopt;
-}
-
-EmulatorRuns::Ended EmulatorRuns::takeEnded()
-{
-    Ended ended;
-    for (const FinishedRun& run : collectEnded()) {
-        ended.any = true;
-        if (runFailed(run.status))
-            ended.failures.push_back(describeFailedRun(run));
-    }
-    ended.othersRunning = !m_running.empty();
-    return ended;
 }
 
 int EmulatorRuns::notifier()
@@ -77,12 +85,16 @@ std::vector<FinishedRun> EmulatorRuns::collectEnded()
         const auto it = m_running.find(ended.pid);
         if (it == m_running.end())
             continue;
-        auto [run, logFd] = std::move(it->second);
+        Running running = std::move(it->second);
         m_running.erase(it);
+        FinishedRun& run = running.run;
         run.status = ended.status;
-        run.output = readLogTail(logFd, kTailBytes);
-        if (logFd >= 0)
-            ::close(logFd);
+        run.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - running.started)
+                .count();
+        run.output = readLogTail(running.logFd, kTailBytes);
+        if (running.logFd >= 0)
+            ::close(running.logFd);
         finished.push_back(std::move(run));
     }
     return finished;

@@ -4,6 +4,8 @@
 #include "core/run_report.h"
 #include "platform/processes/process_starter.h"
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,11 +22,17 @@ public:
     EmulatorRuns(const EmulatorRuns&) = delete;
     EmulatorRuns& operator=(const EmulatorRuns&) = delete;
 
+    /// Where the words of the messages come from: read when a message is made, English until
+    /// this is set.
+    void setWording(std::function<Wording()> wording) { m_wording = std::move(wording); }
+
     /// A press of Run: starts the chosen game with runGame and watches the emulator it started,
-    /// whose log and game are kept here until it ends. Nothing when the game is on its way;
-    /// otherwise why it did not start, in words.
+    /// whose log and game are kept here until it ends. knownMissing: what the game list knows is
+    /// missing from the game's ROM set, "" when nothing is. Nothing when the game is on its way;
+    /// otherwise why it did not start, in the player's words.
     std::optional<std::string> start(Declarations& run, const LaunchControls& controls,
-                                     const SettingsFile& settings, ProcessStarter& starter);
+                                     const SettingsFile& settings, ProcessStarter& starter,
+                                     std::string_view knownMissing = {});
 
     /// What the emulators that ended since the last call came to.
     struct Ended {
@@ -36,7 +44,8 @@ public:
 
     /// Watches a started emulator, for the game romname (a catalogue token, or "" for none)
     /// whose title is title. Takes over its log descriptor. False when it cannot be watched.
-    bool add(const StartResult& started, const std::string& romname, std::string_view title);
+    bool add(const StartResult& started, const std::string& romname, std::string_view title,
+             std::string_view knownMissing = {});
 
     /// Readable when a watched emulator may have ended; -1 before the first add.
     static int notifier();
@@ -45,7 +54,15 @@ public:
     std::vector<FinishedRun> collectEnded();
 
 private:
-    std::map<pid_t, std::pair<FinishedRun, int>> m_running; ///< the run so far, and its log
+    Wording wording() const { return m_wording ? m_wording() : Wording(); }
+
+    struct Running {
+        FinishedRun run;
+        int logFd = -1;
+        std::chrono::steady_clock::time_point started;
+    };
+    std::map<pid_t, Running> m_running;
+    std::function<Wording()> m_wording;
 };
 
 } // namespace tarvenor

@@ -62,11 +62,11 @@ LanguageFiles::LanguageFiles(std::filesystem::path programDir)
 {}
 
 TextRead LanguageFiles::ReadLang(std::string_view langfilename, std::string_view section,
-                                 std::string_view key) const
+                                 std::string_view key, int limit) const
 {
     if (!isBareFileName(langfilename))
         return {};
-    ProfileRead read = readProfileString(m_dir / std::string(langfilename), section, key);
+    ProfileRead read = readProfileString(m_dir / std::string(langfilename), section, key, limit);
     if (read.count < 0)
         return TextRead{{}, true, read.failure};
     return TextRead{languageTextToUtf8(read.value), false, {}};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/settings_file.h"
+#include "platform/saves/profile_file.h"
 
 namespace tarvenor {
 
@@ -65,8 +66,8 @@ public:
 
     /// ReadLang: a value of the file named langfilename, as UTF-8 display text. A name with a
     /// directory part reads as a missing file: language files are only ever taken from lang/.
-    TextRead ReadLang(std::string_view langfilename, std::string_view section,
-                      std::string_view key) const;
+    TextRead ReadLang(std::string_view langfilename, std::string_view section, std::string_view key,
+                      int limit = kProfileValueLimit) const;
 
     /// The reads of dolingua: all twenty captions, or the failure of the first unreadable read.
     std::optional<Captions> readCaptions(std::string_view langfilename, std::string* failure) const;

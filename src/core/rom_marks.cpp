@@ -14,12 +14,6 @@
 namespace tarvenor {
 namespace {
 
-/// What the player knows a device set as.
-std::string deviceLabel(std::string_view device)
-{
-    return device.starts_with("qsound") ? "QSound set" : "device set";
-}
-
 class RomFolderView {
 public:
     explicit RomFolderView(std::filesystem::path roms) : m_roms(std::move(roms)) {}
@@ -59,53 +53,71 @@ std::string shown(const SetContents& set)
     return "roms/" + set.where.filename().string();
 }
 
-std::string files(std::size_t count)
+/// Up to three file names, and "..." for more.
+std::string named(const std::vector<std::string_view>& names)
 {
-    return std::to_string(count) + (count == 1 ? " file" : " files");
+    constexpr std::size_t kMostNamed = 3;
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < kMostNamed; ++i)
+        text += (i == 0 ? "" : ", ") + std::string(names[i]);
+    if (names.size() > kMostNamed)
+        text += ", ...";
+    return text;
 }
 
-RomMark markGame(const std::string& token, RomFolderView& folder)
+RomMark markGame(const std::string& token, RomFolderView& folder, const Wording& say)
 {
     const std::string mame(mameSetName(token));
     const RomSet* set = findRomSet(mame);
     if (set == nullptr)
-        return {false, "MAME 0.251 has no set " + mame};
-    // The game's own archive counts under the catalogue's name or MAME's.
+        return {false, say(Text::MarkNoMameSet, {mame})};
+    // The game's own archive counts under the catalogue's name or MAME's; under MAME's, the
+    // player is told both names, since the file they have may carry either.
     const SetContents* own = &folder.set(token);
     if (!own->present && mame != token)
         own = &folder.set(mame);
+    auto where = [&](const SetContents& contents) {
+        return own == &contents && mame != token && contents.present
+                       && contents.where.stem() != token
+                   ? say(Text::MarkMameName, {shown(contents), token})
+                   : shown(contents);
+    };
     static const SetContents kNone;
     const SetContents& parent = set->parent.empty() ? kNone : folder.set(std::string(set->parent));
 
     std::vector<std::string> problems;
     for (const SetContents* read : {own, &parent}) {
         if (read->present && !read->failure.empty())
-            problems.push_back(shown(*read) + " cannot be read: " + read->failure);
+            problems.push_back(say(Text::MarkCannotRead, {where(*read), read->failure}));
     }
-    std::size_t ownMissing = 0;
-    std::size_t parentMissing = 0;
+    std::vector<std::string_view> ownMissing;
+    std::vector<std::string_view> parentMissing;
     for (const RomFile& file : set->files) {
         const bool found = holds(*own, file.name) || holds(*own, file.merge)
                            || holds(parent, file.name) || holds(parent, file.merge);
         if (!found)
-            ++(file.merge.empty() ? ownMissing : parentMissing);
+            (file.merge.empty() ? ownMissing : parentMissing).push_back(file.name);
     }
     const auto ownTotal = static_cast<std::size_t>(std::count_if(
         set->files.begin(), set->files.end(), [](const RomFile& f) { return f.merge.empty(); }));
     // No archive of its own, and none of its own files in the parent's: the set is not there.
-    if (!own->present && (!parent.present || ownMissing == ownTotal)) {
-        problems.insert(problems.begin(), "ROM set " + token + " not found in roms/");
+    if (!own->present && (!parent.present || ownMissing.size() == ownTotal)) {
+        problems.insert(problems.begin(), mame == token
+                                              ? say(Text::MarkNotFound, {token})
+                                              : say(Text::MarkNotFoundRenamed, {token, mame}));
     } else {
         const SetContents& holder = own->present ? *own : parent;
-        if (ownMissing > 0)
-            problems.push_back(files(ownMissing) + " missing from " + shown(holder));
-        if (parentMissing > 0) {
-            problems.push_back(parent.present || set->parent.empty()
-                                   ? files(parentMissing) + " missing from "
-                                         + shown(parent.present ? parent : holder)
-                                   : files(parentMissing) + " missing from " + shown(holder)
-                                         + "; its parent set " + std::string(set->parent)
-                                         + " would hold them");
+        if (!ownMissing.empty())
+            problems.push_back(say(Text::MarkMissingFrom, {say.files(ownMissing.size()),
+                                                           where(holder), named(ownMissing)}));
+        if (!parentMissing.empty()) {
+            const std::string count = say.files(parentMissing.size());
+            problems.push_back(
+                parent.present || set->parent.empty()
+                    ? say(Text::MarkMissingFrom,
+                          {count, where(parent.present ? parent : holder), named(parentMissing)})
+                    : say(Text::MarkParentWouldHold,
+                          {count, where(holder), named(parentMissing), set->parent}));
         }
     }
     for (std::string_view device : set->devices) {
@@ -113,16 +125,20 @@ RomMark markGame(const std::string& token, RomFolderView& folder)
         if (deviceSet == nullptr)
             continue;
         const SetContents& contents = folder.set(std::string(device));
-        std::size_t missing = 0;
+        std::vector<std::string_view> missing;
         for (const RomFile& file : deviceSet->files) {
             if (!holds(contents, file.name) && !holds(*own, file.name) && !holds(parent, file.name))
-                ++missing;
+                missing.push_back(file.name);
         }
-        if (missing == 0)
+        if (missing.empty())
             continue;
-        problems.push_back(contents.present ? files(missing) + " missing from " + shown(contents)
-                                            : "the " + deviceLabel(device) + " "
-                                                  + std::string(device) + " is missing");
+        if (contents.present)
+            problems.push_back(say(Text::MarkMissingFrom,
+                                   {say.files(missing.size()), shown(contents), named(missing)}));
+        else
+            problems.push_back(say(device.starts_with("qsound") ? Text::MarkQSoundMissing
+                                                                : Text::MarkDeviceMissing,
+                                   {device}));
     }
     if (!problems.empty()) {
         std::string text;
@@ -130,10 +146,11 @@ RomMark markGame(const std::string& token, RomFolderView& folder)
             text += (text.empty() ? "" : "; ") + problem;
         return {false, text};
     }
-    std::string where = own->present ? shown(*own) : shown(parent) + " (merged)";
-    if (own->present && parent.present)
-        where += ", with its parent set in " + shown(parent);
-    return {true, "ROM set found: " + where};
+    if (!own->present)
+        return {true, say(Text::MarkFoundMerged, {shown(parent)})};
+    if (parent.present)
+        return {true, say(Text::MarkFoundWithParent, {where(*own), shown(parent)})};
+    return {true, say(Text::MarkFound, {where(*own)})};
 }
 
 } // namespace
@@ -145,7 +162,7 @@ std::filesystem::path romFolderFor(const std::filesystem::path& programDir, cons
     return lookup.found.empty() ? std::filesystem::path() : lookup.found.parent_path() / "roms";
 }
 
-std::optional<RomMarks> markGames(const std::filesystem::path& roms)
+std::optional<RomMarks> markGames(const std::filesystem::path& roms, const Wording& wording)
 {
     struct stat st {};
     if (roms.empty() || ::stat(roms.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -155,7 +172,7 @@ std::optional<RomMarks> markGames(const std::filesystem::path& roms)
     bool anySet = false;
     for (const GameEntry& entry : kCatalogue) {
         const std::string token(romsetOf(entry.token));
-        marks.games.push_back(markGame(token, folder));
+        marks.games.push_back(markGame(token, folder, wording));
         const std::string mame(mameSetName(token));
         const RomSet* set = findRomSet(mame);
         anySet = anySet || folder.set(token).present || folder.set(mame).present

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/player_texts.h"
+
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -12,7 +14,7 @@ namespace tarvenor {
 /// "Found" means every file MAME needs is there by name; nothing is checksummed.
 struct RomMark {
     bool found = false;
-    std::string text; ///< where it was found, or what is missing
+    std::string text; ///< where it was found, or what is missing, in the player's language
 };
 
 /// The roms folder beside the emulator file that Run would start (the same search), or empty
@@ -27,6 +29,7 @@ struct RomMarks {
     std::vector<RomMark> games;
     std::vector<std::filesystem::path> sources;
 };
-std::optional<RomMarks> markGames(const std::filesystem::path& roms);
+std::optional<RomMarks> markGames(const std::filesystem::path& roms,
+                                  const Wording& wording = Wording());
 
 } // namespace tarvenor

@@ -52,12 +52,13 @@ WriteOutcome SettingsFile::WriteIni(std::string_view section, std::string_view k
                                     std::string_view value) const
 {
     ProfileWrite write = writeProfileString(m_path, section, key, value);
-    if (write.stored)
-        return WriteOutcome{true, {}, SaveProblem::None};
-    std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
-    WriteOutcome outcome{false, std::move(write.failure), problemOf(write.error)};
-    if (m_writeFailureObserver)
-        m_writeFailureObserver(outcome);
+    WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged};
+    if (!write.stored) {
+        std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
+        outcome = WriteOutcome{false, std::move(write.failure), problemOf(write.error)};
+    }
+    if (m_writeObserver)
+        m_writeObserver(section, key, outcome);
     return outcome;
 }
 

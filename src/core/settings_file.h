@@ -28,6 +28,7 @@ struct WriteOutcome {
     bool stored = false;
     std::string failure;
     SaveProblem problem = SaveProblem::None;
+    bool unchanged = false; ///< stored already: nothing was written, so nothing was learnt
 };
 
 /// ReadIni and WriteIni: the only access to tarvenor.cfg in the program directory.
@@ -45,12 +46,11 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
 
-    /// Called whenever a write stores nothing, so that a window can tell the user; the run goes
-    /// on either way.
-    void setWriteFailureObserver(std::function<void(const WriteOutcome& failure)> observer)
-    {
-        m_writeFailureObserver = std::move(observer);
-    }
+    /// Told the outcome of every write, so that a window can tell the user of a failure (and
+    /// of the next one after a success); the run goes on either way.
+    using WriteObserver = std::function<void(std::string_view section, std::string_view key,
+                                             const WriteOutcome& outcome)>;
+    void setWriteObserver(WriteObserver observer) { m_writeObserver = std::move(observer); }
 
     /// Removes what saves killed in earlier runs left beside the file.
     void removeSaveLeftovers() const;
@@ -60,7 +60,7 @@ public:
 
 private:
     std::filesystem::path m_path;
-    std::function<void(const WriteOutcome&)> m_writeFailureObserver;
+    WriteObserver m_writeObserver;
 };
 
 } // namespace tarvenor

@@ -68,20 +68,29 @@ MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter
     // The background picture covers the window: Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildControls();
-    m_context.settings.setWriteFailureObserver([this](const WriteOutcome& failure) {
-        // Once a run: a folder that refuses one save refuses the next one too.
-        if (m_toldSettingsNotSaved)
-            return;
-        m_toldSettingsNotSaved = true;
-        // During a Run the game starts first; the notice follows it.
-        if (m_running)
-            m_unsavedDuringRun = failure;
-        else
-            showNonBlockingMessage(this, settingsNotSavedNotice(failure));
-    });
+    m_context.settings.setWriteObserver(
+        [this](std::string_view section, std::string_view key, const WriteOutcome& outcome) {
+            // Worded only when there is news: a Run's writes that succeed stay cheap.
+            const std::optional<std::string> notice = m_saveNotices.onSave(
+                section, key, outcome,
+                m_saveNotices.wouldTell(section, key, outcome) ? wording() : Wording());
+            if (!notice)
+                return;
+            // During a Run the game starts first; the notice follows it.
+            if (m_running)
+                m_unsavedDuringRun = *notice;
+            else
+                showNonBlockingMessage(this, QString::fromStdString(*notice));
+        });
+    m_emulators.setWording([this] { return wording(); });
 }
 
 MainWindow::~MainWindow() = default;
+
+Wording MainWindow::wording() const
+{
+    return Wording::read(m_context.languages, m_context.run.langfilename);
+}
 
 void MainWindow::buildControls()
 {
@@ -257,7 +266,8 @@ void MainWindow::onRunClicked()
     // A notice about a save that failed waits until the game is on its way.
     m_running = true;
     const std::optional<std::string> failure =
-        m_emulators.start(m_context.run, launchControls(), m_context.settings, m_context.starter);
+        m_emulators.start(m_context.run, launchControls(), m_context.settings, m_context.starter,
+                          knownMissing(m_context.run.chosenRow));
     m_running = false;
     if (failure) {
         showNonBlockingMessage(this, QString::fromStdString(*failure));
@@ -266,7 +276,7 @@ void MainWindow::onRunClicked()
         connect(m_endNotifier, &QSocketNotifier::activated, this, [this] { onEmulatorsEnded(); });
     }
     if (m_unsavedDuringRun) {
-        showNonBlockingMessage(this, settingsNotSavedNotice(*m_unsavedDuringRun));
+        showNonBlockingMessage(this, QString::fromStdString(*m_unsavedDuringRun));
         m_unsavedDuringRun.reset();
     }
 }
@@ -296,8 +306,17 @@ void MainWindow::startPads()
     m_pads->start();
 }
 
+std::string MainWindow::knownMissing(int row) const
+{
+    if (!m_marks || !isCataloguePosition(row))
+        return {};
+    const RomMark& mark = m_marks->games[static_cast<std::size_t>(row)];
+    return mark.found ? std::string() : mark.text;
+}
+
 void MainWindow::applyRomMarks(const std::optional<RomMarks>& marks)
 {
+    m_marks = marks;
     // A muted title that still reads on the list's light yellow: 4.4:1.
     static const QColor kMissing(118, 118, 118);
     for (const GameEntry& entry : kCatalogue) {

@@ -3,6 +3,7 @@
 #include "core/command_line.h"
 #include "core/emulator_runs.h"
 #include "core/rom_marks.h"
+#include "core/save_notices.h"
 #include "ui/dialog_window.h"
 #include "ui/launcher_context.h"
 
@@ -77,6 +78,10 @@ private:
     void refreshRunTip();
     bool eventFilter(QObject* watched, QEvent* event) override;
     LaunchControls launchControls() const;
+    /// The launcher's own words in the current language, read from its file now.
+    Wording wording() const;
+    /// What the game list knows is missing from a row's ROM set; "" when it knows of nothing.
+    std::string knownMissing(int row) const;
     LanguageChooser* createLanguageChooser();
     LanguageChooser* loadLanguageChooser();
 
@@ -84,9 +89,10 @@ private:
     QImage m_background;
     QListWidget* m_gameList = nullptr;
     QPushButton* m_runButton = nullptr;
-    bool m_toldSettingsNotSaved = false;
+    SaveNotices m_saveNotices;
     bool m_running = false; ///< inside a Run: a settings notice waits until the start is done
-    std::optional<WriteOutcome> m_unsavedDuringRun;
+    std::optional<std::string> m_unsavedDuringRun;
+    std::optional<RomMarks> m_marks; ///< what the game list shows of the ROM sets
 
     EmulatorRuns m_emulators;
     QSocketNotifier* m_endNotifier = nullptr;

@@ -72,36 +72,6 @@ void showNonBlockingMessage(QWidget* parent, const QString& text)
     box->raise();
 }
 
-QString settingsNotSavedNotice(const WriteOutcome& failure)
-{
-    const char* why = nullptr;
-    switch (failure.problem) {
-    case SaveProblem::NoPermission:
-        why = "Tarvenor keeps its settings in its own program folder, so that folder must be one "
-              "you can write to. Move the folder into your home folder, for example, to keep your "
-              "settings from one run to the next.";
-        break;
-    case SaveProblem::DiskFull:
-        why = "The disk that holds the program folder is full. Free some space on it; your "
-              "settings are saved again at the next Run.";
-        break;
-    case SaveProblem::ReadOnlyMedium:
-        why = "The program folder is on a read-only medium, so your choices last until Tarvenor "
-              "is closed.";
-        break;
-    case SaveProblem::Busy:
-        why = "Another Tarvenor was saving its settings in the same folder and did not finish in "
-              "time. Your choices were used for this game; the next Run saves them again.";
-        break;
-    case SaveProblem::None:
-    case SaveProblem::Other:
-        why = "Your choices were used for this game; the next Run tries to save them again.";
-        break;
-    }
-    return QStringLiteral("Your settings could not be saved: %1\n\n%2")
-        .arg(QString::fromStdString(failure.failure), QString::fromUtf8(why));
-}
-
 void endProgramWithMessage(std::string_view message, std::string_view detail)
 {
     std::fprintf(stderr, "tarvenor: %s: %s\n", std::string(message).c_str(),

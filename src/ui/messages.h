@@ -28,10 +28,6 @@ void showMessage(QWidget* parent, const QString& text);
 /// which later texts join (the newest first, a few at most) while it is open.
 void showNonBlockingMessage(QWidget* parent, const QString& text);
 
-/// What the user is told when a settings save fails: the file, the reason, and what is true for
-/// that reason (where settings live, a full disk, a read-only medium, another launcher saving).
-QString settingsNotSavedNotice(const WriteOutcome& failure);
-
 /// Shows message, logs detail on standard error, then ends the program at once.
 void endProgramWithMessage(std::string_view message, std::string_view detail);
 

@@ -356,7 +356,7 @@ TEST_F(MainWindow, EveryRunEndsInARunningGameOrAReasonOnScreen)
         {"exit 3 with a line on standard error",
          "echo 'ssf2.03c NOT FOUND (tried in ssf2)' >&2\nexit 3\n",
          0,
-         {"Super Street Fighter II (US 930911)", "(ssf2)", "exit status 3",
+         {"Super Street Fighter II (US 930911) ended at once with an error.", "exit status 3",
           "ssf2.03c NOT FOUND (tried in ssf2)", "emulator.log"}},
         {"killed by a signal", "kill -9 $$\n", 0, {"signal 9"}},
         {"no game chosen",
@@ -471,29 +471,6 @@ TEST_F(MainWindow, TitlesWithoutTheirRomSetsAreMutedAndSaySo)
     click(form.get(), "Command1");
     ASSERT_FALSE(recorder.commands.empty());
     EXPECT_EQ(recorder.commands.back().arguments.front(), "ddtod");
-}
-
-TEST(SettingsNotice, SaysWhatIsTrueForTheReason)
-{
-    struct Case {
-        SaveProblem problem;
-        const char* says;
-        bool advisesMovingTheFolder;
-    };
-    const Case cases[] = {
-        {SaveProblem::NoPermission, "must be one you can write to", true},
-        {SaveProblem::DiskFull, "is full", false},
-        {SaveProblem::ReadOnlyMedium, "read-only medium", false},
-        {SaveProblem::Busy, "Another Tarvenor", false},
-        {SaveProblem::Other, "next Run", false},
-    };
-    for (const Case& c : cases) {
-        const QString notice =
-            ui::settingsNotSavedNotice(WriteOutcome{false, "/p/tarvenor.cfg: reason", c.problem});
-        EXPECT_TRUE(notice.contains("/p/tarvenor.cfg: reason")) << c.says;
-        EXPECT_TRUE(notice.contains(c.says)) << c.says;
-        EXPECT_EQ(notice.contains("Move the folder"), c.advisesMovingTheFolder) << c.says;
-    }
 }
 
 TEST_F(MainWindow, EnterAndEscapePressNothing)

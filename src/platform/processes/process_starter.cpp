@@ -120,14 +120,26 @@ bool wineRuns32BitPrograms(const std::filesystem::path& wine,
     return std::any_of(loaders.begin(), loaders.end(), is32BitElf);
 }
 
+std::string installCommand(std::string_view command)
+{
+    // A player who is not root runs the package tools through sudo.
+    return (::geteuid() == 0 ? "" : "sudo ") + std::string(command);
+}
+
+std::vector<std::string> wine32InstallCommands()
+{
+    return {installCommand("dpkg --add-architecture i386"), installCommand("apt update"),
+            installCommand("apt install wine32:i386")};
+}
+
 std::string missingWine32Message(const std::filesystem::path& program)
 {
-    return program.string()
-           + " is a 32-bit Windows program, and Wine needs its 32-bit part to run it, which is not "
-             "installed. On Debian, install it with:\n"
-             "    dpkg --add-architecture i386\n"
-             "    apt update\n"
-             "    apt install wine32:i386";
+    std::string text = program.string()
+                       + " is a 32-bit Windows program, and Wine needs its 32-bit part to run it, "
+                         "which is not installed. On Debian, install it with:";
+    for (const std::string& command : wine32InstallCommands())
+        text += "\n    " + command;
+    return text;
 }
 
 DetachedProcessStarter::DetachedProcessStarter(std::filesystem::path programDir,
@@ -140,26 +152,42 @@ StartResult DetachedProcessStarter::start(const Command& command)
     const char* pathValue = ::getenv("PATH");
     const std::vector<std::filesystem::path> places = programSearchPlaces(m_programDir, pathValue);
     const ProgramLookup lookup = findProgram(command.program, places);
-    auto failed = [&](const std::string& reason) {
-        return StartResult::refused("Could not start \"" + command.program + "\" (looked in "
-                                    + describePlaces(places) + "): " + reason);
+    auto failed = [&](const std::string& reason, StartProblem problem) {
+        StartResult result =
+            StartResult::refused("Could not start \"" + command.program + "\" (looked in "
+                                     + describePlaces(places) + "): " + reason,
+                                 problem);
+        result.program =
+            lookup.found.empty() ? std::filesystem::path(command.program) : lookup.found;
+        result.reason = reason;
+        result.searched = describePlaces(places);
+        return result;
     };
     if (lookup.found.empty())
-        return failed(lookup.reason);
+        return failed(lookup.reason, StartProblem::NotFound);
 
     std::filesystem::path wine;
     if (lookup.kind == ProgramKind::Windows) {
         wine = findWine(pathValue);
-        if (wine.empty())
-            return StartResult::refused(
+        if (wine.empty()) {
+            StartResult result = StartResult::refused(
                 lookup.found.string()
-                + " is a Windows program, and Wine is needed to run it, but no "
-                  "\"wine\" was found on PATH. On Debian, install it with: "
-                  "apt install wine");
+                    + " is a Windows program, and Wine is needed to run it, but no "
+                      "\"wine\" was found on PATH. On Debian, install it with: "
+                    + installCommand("apt install wine"),
+                StartProblem::NoWine);
+            result.program = lookup.found;
+            return result;
+        }
         if (lookup.machine == WindowsMachine::I386
             && !wineRuns32BitPrograms(wine, m_wine32Loaders.empty() ? standard32BitWineLoaders(wine)
-                                                                    : m_wine32Loaders))
-            return StartResult::refused(missingWine32Message(lookup.found));
+                                                                    : m_wine32Loaders)) {
+            StartResult result =
+                StartResult::refused(missingWine32Message(lookup.found), StartProblem::NoWine32);
+            result.program = lookup.found;
+            result.windows32 = true;
+            return result;
+        }
     }
 
     RunLog log = openRunLog(m_programDir);
@@ -171,7 +199,7 @@ StartResult DetachedProcessStarter::start(const Command& command)
             ::close(log.fd);
             ::unlink(log.path.c_str());
         }
-        return failed(std::string("refused: ") + std::strerror(err));
+        return failed(std::string("refused: ") + std::strerror(err), StartProblem::Refused);
     }
     reapWhenDone(pid);
     publishRunLog(log);
@@ -180,6 +208,7 @@ StartResult DetachedProcessStarter::start(const Command& command)
     result.pid = pid;
     result.program = lookup.found;
     result.throughWine = lookup.kind == ProgramKind::Windows;
+    result.windows32 = result.throughWine && lookup.machine == WindowsMachine::I386;
     if (log.fd >= 0) {
         result.log = log.path;
         result.logFd = log.fd;

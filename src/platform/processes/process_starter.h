@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -17,10 +18,23 @@ struct Command {
     std::vector<std::string> arguments;
 };
 
+/// Why a start did not happen.
+enum class StartProblem {
+    None,
+    NotFound, ///< no usable program of that name: reason says why, searched where
+    Refused,  ///< the system would not start it: reason says why
+    NoWine,   ///< a Windows program, and no wine
+    NoWine32, ///< a 32-bit Windows program, and Wine without its 32-bit part
+};
+
 /// The answer of a start: empty failure means the program is running.
 struct StartResult {
     bool started = false;
-    std::string failure;           ///< names the program, where it was looked for and the reason
+    std::string failure; ///< names the program, where it was looked for and the reason
+    StartProblem problem = StartProblem::None;
+    std::string reason;            ///< the system's reason, for NotFound and Refused
+    std::string searched;          ///< the places looked in, for NotFound and Refused
+    bool windows32 = false;        ///< a 32-bit Windows program
     pid_t pid = -1;                ///< the started process, for callers that want to watch it
     std::filesystem::path program; ///< the file found and started (through Wine, for Windows)
     bool throughWine = false;
@@ -28,10 +42,11 @@ struct StartResult {
     int logFd = -1; ///< the log, open for reading; the caller closes it when the process ends
 
     /// A start that did not happen, and why.
-    static StartResult refused(std::string why)
+    static StartResult refused(std::string why, StartProblem problem = StartProblem::None)
     {
         StartResult result;
         result.failure = std::move(why);
+        result.problem = problem;
         return result;
     }
 };
@@ -88,5 +103,11 @@ bool wineRuns32BitPrograms(const std::filesystem::path& wine,
 
 /// What the player is told when a 32-bit Windows program has no 32-bit Wine to run it.
 std::string missingWine32Message(const std::filesystem::path& program);
+
+/// A package command as this user runs it: through sudo unless the user is root.
+std::string installCommand(std::string_view command);
+
+/// The commands that install Wine's 32-bit part on Debian, through sudo unless run as root.
+std::vector<std::string> wine32InstallCommands();
 
 } // namespace tarvenor

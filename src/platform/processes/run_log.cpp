@@ -62,6 +62,12 @@ std::string readLogTail(int fd, std::size_t maxBytes)
     const std::size_t from = size > maxBytes ? size - maxBytes : 0;
     std::string tail(size - from, '\0');
     tail.resize(readAt(fd, static_cast<off_t>(from), tail.data(), tail.size()));
+    // Cut inside a line: what comes before its end is no whole line.
+    if (from > 0) {
+        const std::size_t end = tail.find('\n');
+        if (end != std::string::npos)
+            tail.erase(0, end + 1);
+    }
     return tail;
 }
 

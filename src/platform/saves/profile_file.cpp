@@ -145,7 +145,7 @@ InterruptedSave finishPendingSave(const std::filesystem::path& target, bool lock
 }
 
 ProfileRead valueIn(const std::filesystem::path& file, const FileBytes& content,
-                    std::string_view section, std::string_view key)
+                    std::string_view section, std::string_view key, int limit = kProfileValueLimit)
 {
     if (content.state == FileState::Failed)
         return ProfileRead{-1, {}, file.string() + ": " + content.failure};
@@ -155,7 +155,7 @@ ProfileRead valueIn(const std::filesystem::path& file, const FileBytes& content,
     if (!value)
         return {};
     ProfileRead read;
-    read.value = cutToCharacters(*value, kProfileValueLimit);
+    read.value = cutToCharacters(*value, limit);
     read.count = static_cast<int>(countCharacters(read.value));
     return read;
 }
@@ -163,9 +163,9 @@ ProfileRead valueIn(const std::filesystem::path& file, const FileBytes& content,
 } // namespace
 
 ProfileRead readProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key)
+                              std::string_view key, int limit)
 {
-    return valueIn(file, readWholeFile(file), section, key);
+    return valueIn(file, readWholeFile(file), section, key, limit);
 }
 
 ProfileRead readSavedProfileString(const std::filesystem::path& file, std::string_view section,
@@ -200,7 +200,7 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
     if (current.state == FileState::Read && !journalBesidePending(file)
         && !journalInStateFolderPending(current.st)
         && ini::writeValue(current.bytes, section, key, value) == current.bytes)
-        return ProfileWrite{true, {}, 0};
+        return ProfileWrite{true, {}, 0, true};
     const std::optional<std::filesystem::path> target = followLinks(file);
     if (!target)
         return failedWrite(file, errnoText(errno), errno);
@@ -220,7 +220,7 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
         return failedWrite(file, "is a directory", EISDIR);
     const std::string content = ini::writeValue(old.bytes, section, key, value);
     if (old.state == FileState::Read && content == old.bytes)
-        return ProfileWrite{true, {}, 0}; // someone else stored it meanwhile
+        return ProfileWrite{true, {}, 0, true}; // someone else stored it meanwhile
     if (old.state == FileState::Read) {
         // Checked by hand as well as by open(): a superuser may open any file for writing, but a
         // file without write bits is still meant to stay as it is.

@@ -17,9 +17,9 @@ struct ProfileRead {
 };
 
 /// Reads one value. A missing file, section or key, or a path that is a directory, gives "" and
-/// count 0; values are cut to kProfileValueLimit characters, never inside a UTF-8 sequence.
+/// count 0; values are cut to limit characters, never inside a UTF-8 sequence.
 ProfileRead readProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key);
+                              std::string_view key, int limit = kProfileValueLimit);
 
 /// readProfileString for a file that writeProfileString saves: an interrupted save is finished
 /// first, and another launcher's save is never read half done.
@@ -29,8 +29,9 @@ ProfileRead readSavedProfileString(const std::filesystem::path& file, std::strin
 /// The answer of a profile write: empty failure means the value is stored.
 struct ProfileWrite {
     bool stored = false;
-    std::string failure; ///< names the file and the reason when nothing was stored
-    int error = 0;       ///< the reason's errno; EWOULDBLOCK when another launcher kept the lock
+    std::string failure;    ///< names the file and the reason when nothing was stored
+    int error = 0;          ///< the reason's errno; EWOULDBLOCK when another launcher kept the lock
+    bool unchanged = false; ///< stored already: nothing was written
 };
 
 /// Sets one value, creating the key, the section or the file as needed. The file is always

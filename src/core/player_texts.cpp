@@ -1,0 +1,111 @@
+#include "core/player_texts.h"
+
+namespace tarvenor {
+
+const std::array<TextEntry, kTextCount> kTextTable{{
+    {Text::MarkNoMameSet, "mark_no_mame_set", "MAME 0.251 has no set %1"},
+    {Text::MarkCannotRead, "mark_cannot_read", "%1 cannot be read: %2"},
+    {Text::MarkNotFound, "mark_not_found", "ROM set %1 not found in roms/"},
+    {Text::MarkNotFoundRenamed, "mark_not_found_renamed",
+     "ROM set %1 not found in roms/: neither roms/%1.zip nor roms/%2.zip, MAME's name for %1"},
+    {Text::MarkMissingFrom, "mark_missing_from", "%1 missing from %2 (%3)"},
+    {Text::MarkParentWouldHold, "mark_parent_would_hold",
+     "%1 missing from %2 (%3); its parent set %4 would hold them"},
+    {Text::MarkQSoundMissing, "mark_qsound_missing", "the QSound set %1 is missing"},
+    {Text::MarkDeviceMissing, "mark_device_missing", "the device set %1 is missing"},
+    {Text::MarkFound, "mark_found", "ROM set found: %1"},
+    {Text::MarkFoundMerged, "mark_found_merged", "ROM set found: %1 (merged)"},
+    {Text::MarkFoundWithParent, "mark_found_with_parent",
+     "ROM set found: %1, with its parent set in %2"},
+    {Text::MarkMameName, "mark_mame_name", "%1, MAME's name for %2"},
+    {Text::OneFile, "one_file", "1 file"},
+    {Text::Files, "files", "%1 files"},
+    {Text::RunDidNotStart, "run_did_not_start", "%1 did not start: %2."},
+    {Text::RunNotStarted, "run_not_started", "%1 did not start."},
+    {Text::RunNoGameNotStarted, "run_no_game_not_started", "The emulator did not start."},
+    {Text::RunEndedAfter, "run_ended_after", "%1 ended after %2 with an error."},
+    {Text::RunEndedAtOnce, "run_ended_at_once", "%1 ended at once with an error."},
+    {Text::RunEndedWithError, "run_ended_with_error", "%1 ended with an error."},
+    {Text::RunNoGameEnded, "run_no_game_ended",
+     "The emulator, started without a game, ended with an error."},
+    {Text::OneSecond, "one_second", "1 second"},
+    {Text::Seconds, "seconds", "%1 seconds"},
+    {Text::OneMinute, "one_minute", "1 minute"},
+    {Text::Minutes, "minutes", "%1 minutes"},
+    {Text::ProgramThroughWine, "program_through_wine", "%1 (through Wine)"},
+    {Text::StatusExit, "status_exit", "%1 ended with exit status %2."},
+    {Text::StatusSignal, "status_signal", "%1 was stopped by signal %2."},
+    {Text::StatusUnknown, "status_unknown", "%1 ended."},
+    {Text::RunSaid, "run_said", "It said:"},
+    {Text::RunSaidNothing, "run_said_nothing", "It wrote nothing that says why."},
+    {Text::RunMoreLines, "run_more_lines", "... and %1 more lines like these"},
+    {Text::RunLogWhere, "run_log_where", "All it wrote is in %1."},
+    {Text::StartNotFound, "start_not_found", "No program \"%1\" was found (looked in %2): %3"},
+    {Text::StartRefused, "start_refused", "%1 could not be started: %2"},
+    {Text::StartNoWine, "start_no_wine",
+     "%1 is a Windows program, and Wine is needed to run it, but no \"wine\" was found on PATH. "
+     "On Debian, install it with:"},
+    {Text::StartNoWine32, "start_no_wine32",
+     "%1 is a 32-bit Windows program, and Wine needs its 32-bit part to run it, which is not "
+     "installed. On Debian, install it with:"},
+    {Text::NoticeRunOptions, "notice_run_options",
+     "Your options for this game could not be saved: %1"},
+    {Text::NoticeJoystick, "notice_joystick", "The joystick type could not be saved: %1"},
+    {Text::NoticeLanguage, "notice_language", "The language could not be saved: %1"},
+    {Text::NoticeChoice, "notice_choice", "Your choice could not be saved: %1"},
+    {Text::ReasonNoPermission, "reason_no_permission",
+     "Tarvenor keeps its settings in its own program folder, and you cannot write to that folder. "
+     "Move the folder into your home folder, for example, to keep your settings."},
+    {Text::ReasonDiskFull, "reason_disk_full",
+     "The disk that holds the program folder is full. Free some space on it."},
+    {Text::ReasonReadOnly, "reason_read_only", "The program folder is on a read-only medium."},
+    {Text::ReasonBusy, "reason_busy",
+     "Another Tarvenor was saving its settings in the same folder and did not finish in time."},
+    {Text::NextRun, "next_run",
+     "Your options were used for this game, and the next Run writes them again."},
+    {Text::NextChoice, "next_choice",
+     "Your choice holds until Tarvenor is closed. To keep it, make it again once the folder can be "
+     "written to."},
+}};
+
+Wording Wording::read(const LanguageFiles& files, std::string_view langfilename)
+{
+    Wording wording;
+    for (const TextEntry& entry : kTextTable) {
+        TextRead read = files.ReadLang(langfilename, kTextsSection, entry.key, kTextValueLimit);
+        if (!read.failed)
+            wording.m_texts[static_cast<std::size_t>(entry.id)] = std::move(read.value);
+    }
+    return wording;
+}
+
+std::string Wording::operator()(Text id, std::initializer_list<std::string_view> args) const
+{
+    const auto index = static_cast<std::size_t>(id);
+    const std::string& own = m_texts[index];
+    return fillIn(own.empty() ? kTextTable[index].english : std::string_view(own), args);
+}
+
+std::string Wording::files(std::size_t count) const
+{
+    return count == 1 ? (*this)(Text::OneFile) : (*this)(Text::Files, {std::to_string(count)});
+}
+
+std::string fillIn(std::string_view text, std::initializer_list<std::string_view> args)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        const auto number = static_cast<std::size_t>(next - '0');
+        if (text[i] == '%' && next >= '1' && next <= '9' && number <= args.size()) {
+            out += *(args.begin() + (number - 1));
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace tarvenor

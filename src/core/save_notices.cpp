@@ -1,0 +1,76 @@
+#include "core/save_notices.h"
+
+#include "core/device_options.h"
+
+namespace tarvenor {
+namespace {
+
+/// What a save was for, as the player knows it.
+enum class Saved { RunOptions, Joystick, Language, Choice };
+
+Saved whatWasSaved(std::string_view section, std::string_view key)
+{
+    if (section == kJoystickSetting.section && key == kJoystickSetting.key)
+        return Saved::Joystick;
+    if (section == "General" && key == "language")
+        return Saved::Language;
+    if (section == kSoundCardSetting.section
+        && (key == kSoundCardSetting.key || key == kSoundRateSetting.key))
+        return Saved::Choice;
+    return Saved::RunOptions;
+}
+
+std::string failureKey(std::string_view section, std::string_view key, const WriteOutcome& outcome)
+{
+    return std::to_string(static_cast<int>(whatWasSaved(section, key))) + ":"
+           + std::to_string(static_cast<int>(outcome.problem));
+}
+
+} // namespace
+
+bool SaveNotices::wouldTell(std::string_view section, std::string_view key,
+                            const WriteOutcome& outcome) const
+{
+    return !outcome.stored && failureKey(section, key, outcome) != m_lastFailure;
+}
+
+std::optional<std::string> SaveNotices::onSave(std::string_view section, std::string_view key,
+                                               const WriteOutcome& outcome, const Wording& say)
+{
+    if (outcome.stored) {
+        // A value that was stored already says nothing of whether the file can be written.
+        if (!outcome.unchanged)
+            m_lastFailure.clear();
+        return std::nullopt;
+    }
+    if (!wouldTell(section, key, outcome))
+        return std::nullopt;
+    m_lastFailure = failureKey(section, key, outcome);
+    const Saved saved = whatWasSaved(section, key);
+    static constexpr Text kWhat[] = {Text::NoticeRunOptions, Text::NoticeJoystick,
+                                     Text::NoticeLanguage, Text::NoticeChoice};
+    std::string text = say(kWhat[static_cast<int>(saved)], {outcome.failure});
+    switch (outcome.problem) {
+    case SaveProblem::NoPermission:
+        text += "\n\n" + say(Text::ReasonNoPermission);
+        break;
+    case SaveProblem::DiskFull:
+        text += "\n\n" + say(Text::ReasonDiskFull);
+        break;
+    case SaveProblem::ReadOnlyMedium:
+        text += "\n\n" + say(Text::ReasonReadOnly);
+        break;
+    case SaveProblem::Busy:
+        text += "\n\n" + say(Text::ReasonBusy);
+        break;
+    case SaveProblem::None:
+    case SaveProblem::Other:
+        break;
+    }
+    // A Run writes its options again at every press; nothing writes a dialog's choice again
+    // but the player making it again.
+    text += "\n\n" + say(saved == Saved::RunOptions ? Text::NextRun : Text::NextChoice);
+    return text;
+}
+
+} // namespace tarvenor

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/player_texts.h"
+#include "core/settings_file.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvenor {
+
+/// Decides when the player hears that a settings save failed, and says what is true: what was
+/// not saved, why, and what happens next. A notice comes for the first failure, again for a
+/// failure after a save that wrote the file or for another reason, and never while the same failure
+/// repeats.
+class SaveNotices {
+public:
+    /// Takes in the outcome of one save of section/key. The notice to show now, if any.
+    std::optional<std::string> onSave(std::string_view section, std::string_view key,
+                                      const WriteOutcome& outcome, const Wording& say);
+
+    /// Whether a save failure would be news now: a caller that words a notice only when it
+    /// is shown asks this first.
+    bool wouldTell(std::string_view section, std::string_view key,
+                   const WriteOutcome& outcome) const;
+
+private:
+    /// What a failed save was about, and why it failed; empty after a save that succeeded.
+    std::string m_lastFailure;
+};
+
+} // namespace tarvenor

@@ -1,0 +1,111 @@
+// The notice after a settings save that failed: what was not saved, why, what happens next, and
+// when the player hears it again.
+#include "core/save_notices.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace tarvenor;
+
+namespace {
+
+struct Save {
+    const char* section;
+    const char* key;
+    bool stored;
+    SaveProblem problem = SaveProblem::NoPermission;
+    bool unchanged = false;
+};
+
+const Save kRunOption{"Video", "windowed", false};
+const Save kJoystick{"Joystick", "joytype", false};
+const Save kLanguage{"General", "language", false};
+const Save kStored{"Video", "windowed", true, SaveProblem::None};
+
+} // namespace
+
+TEST(SaveNotices, SayWhatWasNotSavedWhyAndWhatHappensNext)
+{
+    struct Case {
+        const char* name;
+        Save save;
+        std::vector<const char*> says;
+        std::vector<const char*> never;
+    };
+    const Case cases[] = {
+        {"a Run's options",
+         kRunOption,
+         {"Your options for this game could not be saved: /p/tarvenor.cfg: reason",
+          "Move the folder", "the next Run writes them again"},
+         {"until Tarvenor is closed"}},
+        {"the joystick type",
+         kJoystick,
+         {"The joystick type could not be saved", "holds until Tarvenor is closed"},
+         {"next Run"}},
+        {"the language",
+         kLanguage,
+         {"The language could not be saved", "holds until Tarvenor is closed"},
+         {"next Run"}},
+        {"a sound card",
+         {"Sound", "card", false},
+         {"Your choice could not be saved"},
+         {"next Run"}},
+        {"a full disk", {"Video", "hws", false, SaveProblem::DiskFull}, {"is full"}, {"Move"}},
+        {"a read-only medium",
+         {"Video", "hws", false, SaveProblem::ReadOnlyMedium},
+         {"read-only medium"},
+         {"Move"}},
+        {"another launcher's save",
+         {"Video", "hws", false, SaveProblem::Busy},
+         {"Another Tarvenor"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveNotices notices;
+        const std::optional<std::string> notice =
+            notices.onSave(c.save.section, c.save.key,
+                           WriteOutcome{false, "/p/tarvenor.cfg: reason", c.save.problem}, {});
+        ASSERT_TRUE(notice.has_value());
+        for (const char* part : c.says)
+            EXPECT_NE(notice->find(part), std::string::npos) << part << "\n" << *notice;
+        for (const char* part : c.never)
+            EXPECT_EQ(notice->find(part), std::string::npos) << part << "\n" << *notice;
+    }
+}
+
+TEST(SaveNotices, ComeForNewsAndStaySilentWhileTheSameFailureRepeats)
+{
+    struct Case {
+        const char* name;
+        std::vector<Save> saves;
+        int notices;
+    };
+    const Case cases[] = {
+        {"the seven writes of one Run", std::vector<Save>(7, kRunOption), 1},
+        {"Run after Run in the same folder", std::vector<Save>(21, kRunOption), 1},
+        {"a failure after a save that succeeded", {kRunOption, kStored, kRunOption}, 2},
+        {"another thing not saved", {kRunOption, kJoystick, kLanguage}, 3},
+        {"another reason",
+         {kRunOption, {"Video", "windowed", false, SaveProblem::DiskFull}, kRunOption},
+         3},
+        {"successes alone", {kStored, kStored}, 0},
+        {"values that were stored already, between failures",
+         {kRunOption, {"General", "ddraw", true, SaveProblem::None, true}, kRunOption},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveNotices notices;
+        int shown = 0;
+        for (const Save& save : c.saves) {
+            const WriteOutcome outcome{save.stored, save.stored ? "" : "/p: reason",
+                                       save.stored ? SaveProblem::None : save.problem,
+                                       save.unchanged};
+            shown += notices.onSave(save.section, save.key, outcome, {}).has_value() ? 1 : 0;
+        }
+        EXPECT_EQ(shown, c.notices);
+    }
+}
