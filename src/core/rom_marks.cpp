@@ -162,6 +162,28 @@ std::filesystem::path romFolderFor(const std::filesystem::path& programDir, cons
     return lookup.found.empty() ? std::filesystem::path() : lookup.found.parent_path() / "roms";
 }
 
+RomPlace romPlaceFor(const std::filesystem::path& programDir, const char* pathValue)
+{
+    const ProgramLookup lookup =
+        findProgram("cps2mame.exe", programSearchPlaces(programDir, pathValue));
+    RomPlace place;
+    auto printOf = [](const std::filesystem::path& path, bool follow) {
+        struct stat st {};
+        if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+            return std::string("-");
+        return std::to_string(st.st_dev) + "/" + std::to_string(st.st_ino) + "/"
+               + std::to_string(st.st_mode) + "/" + std::to_string(st.st_size) + "/"
+               + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    };
+    place.print = lookup.found.string();
+    if (!lookup.found.empty()) {
+        place.roms = lookup.found.parent_path() / "roms";
+        place.print += "|" + printOf(lookup.found, false) + "|" + printOf(lookup.found, true) + "|"
+                       + printOf(place.roms, true);
+    }
+    return place;
+}
+
 std::optional<RomMarks> markGames(const std::filesystem::path& roms, const Wording& wording)
 {
     struct stat st {};

@@ -21,6 +21,15 @@ struct RomMark {
 /// when there is no emulator to find.
 std::filesystem::path romFolderFor(const std::filesystem::path& programDir, const char* pathValue);
 
+/// Where the marks come from: the roms folder beside the emulator that Run would start, and a
+/// print of what decides it (which emulator file, what it is now, whether roms is there). While
+/// the print stays the same, only a change inside roms can change the marks.
+struct RomPlace {
+    std::filesystem::path roms; ///< empty when there is no emulator to find
+    std::string print;
+};
+RomPlace romPlaceFor(const std::filesystem::path& programDir, const char* pathValue);
+
 /// The marks of the catalogue's games, by list position, and the files and folders they were
 /// read from (to watch for changes); nullopt when roms is no folder, or holds no set of any
 /// catalogue game, so that a player whose ROMs live elsewhere sees no marks at all. Each archive

@@ -183,6 +183,9 @@ bool MainWindow::dolingua()
     assignCaptions(this, CaptionWindow::MainWindow, *captions);
     // The chooser comes into being, hidden, when its captions are first set.
     assignCaptions(loadLanguageChooser(), CaptionWindow::LanguageChooser, *captions);
+    // The marks' words follow the language too.
+    if (m_romMarks)
+        m_romMarks->setLanguage(m_context.run.langfilename);
     return true;
 }
 
@@ -343,7 +346,8 @@ void MainWindow::paintEvent(QPaintEvent* event)
     // Which games can play, and the pads, come once the first frame is on screen.
     if (!std::exchange(m_firstFramePainted, true)) {
         QTimer::singleShot(0, this, [this] {
-            m_romMarks = new RomMarkScan(m_context.programDir, this);
+            m_romMarks =
+                new RomMarkScan(m_context.programDir, m_context.run.langfilename, this);
             connect(m_romMarks, &RomMarkScan::marksReady, this, &MainWindow::applyRomMarks);
             m_romMarks->refresh();
             startPads();

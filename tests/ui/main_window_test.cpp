@@ -8,6 +8,7 @@
 #include "ui/language_chooser.h"
 #include "ui/look.h"
 #include "ui/messages.h"
+#include "ui/rom_mark_scan.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 
@@ -23,6 +25,19 @@
 
 using namespace tarvenor;
 using namespace tarvenor::test;
+
+namespace {
+
+/// The file names of a ROM set as MAME 0.251 lists them.
+std::vector<std::string> romFilesOf(std::string_view set)
+{
+    std::vector<std::string> names;
+    for (const RomFile& file : findRomSet(set)->files)
+        names.emplace_back(file.name);
+    return names;
+}
+
+} // namespace
 
 namespace {
 
@@ -471,6 +486,60 @@ TEST_F(MainWindow, TitlesWithoutTheirRomSetsAreMutedAndSaySo)
     click(form.get(), "Command1");
     ASSERT_FALSE(recorder.commands.empty());
     EXPECT_EQ(recorder.commands.back().arguments.front(), "ddtod");
+}
+
+// The marks live as long as the launcher: an emulator that comes after the start, and roms/
+// beside it, are followed without a restart.
+TEST_F(MainWindow, TheMarksFollowAnEmulatorThatComesAfterTheStart)
+{
+    start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto description = [&](int row) {
+        return file1()->item(row)->data(Qt::AccessibleDescriptionRole).toString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->findChild<ui::RomMarkScan*>() != nullptr; }));
+    QSignalSpy scans(form->findChild<ui::RomMarkScan*>(), &ui::RomMarkScan::marksReady);
+    ASSERT_TRUE(scans.wait(5000)) << "the first scan, with no emulator to be found";
+    EXPECT_TRUE(description(0).isEmpty());
+
+    writeFile(dir / "cps2mame.exe", "#!/bin/sh\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    writeRomArchive(dir / "roms" / "qsound_hle.zip", romFilesOf("qsound_hle"));
+    writeRomArchive(dir / "roms" / "ssf2.zip", romFilesOf("ssf2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return description(0).startsWith("ROM set found"); }, 5000))
+        << description(0).toStdString();
+}
+
+// A Run writes the launcher's own files beside the emulator, its log and its settings: that
+// starts no scan of the archives.
+TEST_F(MainWindow, TenRunsReadNoArchive)
+{
+    writeFile(dir / "cps2mame.exe", "#!/bin/sh\necho playing\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    writeRomArchive(dir / "roms" / "qsound_hle.zip", romFilesOf("qsound_hle"));
+    writeRomArchive(dir / "roms" / "ssf2.zip", romFilesOf("ssf2"));
+    DetachedProcessStarter starter(dir.path());
+    start(&starter);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !file1()->item(0)->data(Qt::AccessibleDescriptionRole).isNull(); }, 5000));
+    QSignalSpy scans(form->findChild<ui::RomMarkScan*>(), &ui::RomMarkScan::marksReady);
+    clickRow(0);
+    for (int run = 0; run < 10; ++run) {
+        // A changed option each time: the settings file is saved anew beside the emulator.
+        clickIndicator(control<QAbstractButton>(form.get(), "Check1"));
+        click(form.get(), "Command1");
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir / "emulator.log"));
+    QTest::qWait(1000);
+    EXPECT_EQ(scans.count(), 0);
+
+    // A set copied in is still seen.
+    writeRomArchive(dir / "roms" / "ssf2a.zip", romFilesOf("ssf2a"));
+    EXPECT_TRUE(scans.wait(5000));
 }
 
 TEST_F(MainWindow, EnterAndEscapePressNothing)
