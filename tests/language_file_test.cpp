@@ -26,7 +26,7 @@ std::string fullLanguageFile()
 
 } // namespace
 
-TEST(ReadCaptions, FollowsTheTableAndEmptiesWhatIsMissing)
+TEST(ReadCaptions, FollowsTheTableAndEmptiesWhatIsMissingFromAFileThatExists)
 {
     struct Case {
         const char* name;
@@ -36,10 +36,11 @@ TEST(ReadCaptions, FollowsTheTableAndEmptiesWhatIsMissing)
     };
     auto empty = [](const CaptionEntry&) { return std::string(); };
     auto tagged = [](const CaptionEntry& e) { return "T:" + std::string(e.control); };
+    auto design = [](const CaptionEntry& e) { return std::string(e.builtIn); };
     const std::vector<Case> cases{
         {"full file", "full.dat", fullLanguageFile(), tagged},
-        {"no language configured", "", "", empty},
-        {"missing file", "missing.dat", "", empty},
+        {"no language configured, no English file", "", "", design},
+        {"missing file, no English file", "missing.dat", "", design},
         {"only Info", "info.dat", "[Info]\nName=X\nAuthor=Y\n", empty},
         {"no Misc section", "nomisc.dat", "[Main]\nscanlines=S\n[Lang_Dialog]\nauthor=A\n",
          [](const CaptionEntry& e) -> std::string {
@@ -53,9 +54,9 @@ TEST(ReadCaptions, FollowsTheTableAndEmptiesWhatIsMissing)
          [](const CaptionEntry& e) {
              return e.key == "Sound" ? std::string("Klang") : std::string();
          }},
-        {"directory part is never followed", "../evil.dat", "", empty},
-        {"backslash is never followed", "..\\evil.dat", "", empty},
-        {"dot-dot is never followed", "..", "", empty},
+        {"directory part is never followed", "../evil.dat", "", design},
+        {"backslash is never followed", "..\\evil.dat", "", design},
+        {"dot-dot is never followed", "..", "", design},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,6 +71,26 @@ TEST(ReadCaptions, FollowsTheTableAndEmptiesWhatIsMissing)
         ASSERT_TRUE(captions.has_value());
         for (std::size_t row = 0; row < kCaptionCount; ++row)
             EXPECT_EQ((*captions)[row], c.expected(kCaptionTable[row])) << " row " << row;
+    }
+}
+
+// Never a blank window: a language file that is gone, or named empty, gives English.
+TEST(ReadCaptions, AMissingFileGivesTheEnglishFilesCaptions)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "lang" / "folder.dat");
+    std::string english = fullLanguageFile();
+    for (std::size_t at = english.find("T:"); at != std::string::npos; at = english.find("T:", at))
+        english.replace(at, 2, "E:");
+    test::writeFile(dir / "lang" / "english.dat", english);
+    for (const char* name : {"", "gone.dat", "folder.dat", "../english.dat"}) {
+        SCOPED_TRACE(name);
+        std::string failure;
+        const std::optional<Captions> captions =
+            LanguageFiles(dir.path()).readCaptions(name, &failure);
+        ASSERT_TRUE(captions.has_value());
+        for (std::size_t row = 0; row < kCaptionCount; ++row)
+            EXPECT_EQ((*captions)[row], "E:" + std::string(kCaptionTable[row].control));
     }
 }
 

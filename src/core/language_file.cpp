@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sys/stat.h>
 
 namespace tarvenor {
 namespace {
@@ -72,9 +73,27 @@ TextRead LanguageFiles::ReadLang(std::string_view langfilename, std::string_view
     return TextRead{languageTextToUtf8(read.value), false, {}};
 }
 
+bool LanguageFiles::exists(std::string_view langfilename) const
+{
+    if (langfilename.empty() || !isBareFileName(langfilename))
+        return false;
+    struct stat st {};
+    return ::stat((m_dir / std::string(langfilename)).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 std::optional<Captions> LanguageFiles::readCaptions(std::string_view langfilename,
                                                     std::string* failure) const
 {
+    // A language file that is gone, or a name left empty by an older settings file, would leave
+    // every button blank: the English file speaks instead, or the window's own captions.
+    if (!exists(langfilename)) {
+        if (langfilename != kEnglishFile && exists(kEnglishFile))
+            return readCaptions(kEnglishFile, failure);
+        Captions captions;
+        for (std::size_t row = 0; row < kCaptionTable.size(); ++row)
+            captions[row] = std::string(kCaptionTable[row].builtIn);
+        return captions;
+    }
     Captions captions;
     for (std::size_t row = 0; row < kCaptionTable.size(); ++row) {
         TextRead read = ReadLang(langfilename, kCaptionTable[row].section, kCaptionTable[row].key);

@@ -15,6 +15,9 @@ namespace tarvenor {
 /// The message shown before the launcher ends because its language file cannot be read.
 inline constexpr std::string_view kLanguageReadError = "Error in Language File";
 
+/// The language file that speaks when the chosen one is missing.
+inline constexpr std::string_view kEnglishFile = "english.dat";
+
 /// The window a caption belongs to.
 enum class CaptionWindow { MainWindow, LanguageChooser };
 
@@ -70,7 +73,12 @@ public:
                       int limit = kProfileValueLimit) const;
 
     /// The reads of dolingua: all twenty captions, or the failure of the first unreadable read.
+    /// A file that exists is read as it is, a missing key as an empty caption; for a file that
+    /// does not exist, or no name, the captions of english.dat, or the windows' own.
     std::optional<Captions> readCaptions(std::string_view langfilename, std::string* failure) const;
+
+    /// Whether langfilename names a file in lang/.
+    bool exists(std::string_view langfilename) const;
 
 private:
     std::filesystem::path m_dir;

@@ -66,6 +66,9 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::NextChoice, "next_choice",
      "Your choice holds until Tarvenor is closed. To keep it, make it again once the folder can be "
      "written to."},
+    {Text::ChooserNameNotStorable, "chooser_name_not_storable",
+     "The name of this language file cannot be stored in the settings file, because it holds a "
+     "line break. Rename the file and choose it again."},
 }};
 
 Wording Wording::read(const LanguageFiles& files, std::string_view langfilename)

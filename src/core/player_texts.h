@@ -69,6 +69,8 @@ enum class Text : std::uint8_t {
     ReasonBusy,
     NextRun,
     NextChoice,
+    // The language chooser.
+    ChooserNameNotStorable,
     Count
 };
 

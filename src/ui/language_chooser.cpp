@@ -1,5 +1,7 @@
 #include "ui/language_chooser.h"
 
+#include "core/player_texts.h"
+
 #include "ui/list_selection.h"
 #include "ui/look.h"
 #include "ui/messages.h"
@@ -112,10 +114,14 @@ void LanguageChooser::onLanguageChosen()
 void LanguageChooser::onOkClicked()
 {
     const std::string langfile = m_context.chooser.langfile;
+    // Nothing chosen: the language stays as it is, and nothing is written.
+    if (langfile.empty()) {
+        hide();
+        return;
+    }
     if (!SettingsFile::canStore(langfile)) {
-        showMessage(this, QStringLiteral("The name of this language file cannot be stored in the "
-                                         "settings file, because it holds a line break. Rename "
-                                         "the file and choose it again."));
+        const Wording say = Wording::read(m_context.languages, m_context.run.langfilename);
+        showMessage(this, QString::fromStdString(say(Text::ChooserNameNotStorable)));
         return;
     }
     m_context.settings.WriteIni("General", "language", langfile);

@@ -46,9 +46,8 @@ RomMarkScan::RomMarkScan(std::filesystem::path programDir, std::string langfilen
     // Inside roms, and in an archive being copied, every change counts. In the folders where
     // the emulator may be found, only a change of the emulator file or of roms itself does: the
     // launcher's log and settings change there at every Run.
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        (path == m_roms ? m_rescan : m_recheck)->start();
-    });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            [this](const QString& path) { (path == m_roms ? m_rescan : m_recheck)->start(); });
     connect(m_watcher, &QFileSystemWatcher::fileChanged, m_rescan, qOverload<>(&QTimer::start));
 }
 
@@ -101,8 +100,7 @@ void RomMarkScan::start(bool onlyIfPlaceChanged)
         if (onlyIfPlaceChanged && result.place.print == lastPrint)
             return result;
         result.scanned = true;
-        result.marks = markGames(result.place.roms,
-                                 Wording::read(LanguageFiles(programDir), lang));
+        result.marks = markGames(result.place.roms, Wording::read(LanguageFiles(programDir), lang));
         return result;
     }));
 }

@@ -187,13 +187,26 @@ TEST_F(LanguageChooser, FileWithoutInfoShowsBlankFieldsAndCanBeChosen)
     EXPECT_EQ(control<QPushButton>(form.get(), "Command1")->text(), "");
 }
 
-TEST_F(LanguageChooser, OkBeforeAnySelectionEmptiesEveryCaption)
+// Never a blank window: OK with nothing chosen keeps the language and writes nothing.
+TEST_F(LanguageChooser, OkBeforeAnySelectionKeepsTheLanguage)
 {
+    const std::string before = settingsText();
+    const QString caption = aboutCaption();
     click(chooser, "Command1");
-    EXPECT_EQ(aboutCaption(), "");
-    EXPECT_EQ(label("Label1"), "");
-    EXPECT_NE(settingsText().find("language=\r\n"), std::string::npos);
+    EXPECT_FALSE(caption.isEmpty());
+    EXPECT_EQ(aboutCaption(), caption);
+    EXPECT_EQ(settingsText(), before);
+    EXPECT_FALSE(chooser->isVisible());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LanguageChooser, AChosenFileThatIsGoneSpeaksEnglish)
+{
+    select("deutsch.DAT");
+    std::filesystem::remove(dir / "lang" / "deutsch.DAT");
+    click(chooser, "Command1");
+    EXPECT_EQ(aboutCaption(), "EN-about");
+    EXPECT_EQ(control<QPushButton>(form.get(), "Command1")->text(), "EN-run_this_game");
 }
 
 TEST_F(LanguageChooser, CloseBoxRestoresTheDesignButKeepsTheFields)

@@ -108,7 +108,8 @@ TEST_F(MainWindow, StartsWithTheCatalogueStoredStatesAndLanguageCaptions)
     EXPECT_TRUE(control<QRadioButton>(form.get(), "Option1")->isChecked()) << "optimal restored";
 }
 
-TEST_F(MainWindow, WithoutSettingsNothingIsSelectedAndCaptionsAreEmpty)
+// No settings name no language: the captions are English, never blank.
+TEST_F(MainWindow, WithoutSettingsNothingIsSelectedAndCaptionsAreEnglish)
 {
     start();
     ASSERT_TRUE(loaded);
@@ -116,7 +117,7 @@ TEST_F(MainWindow, WithoutSettingsNothingIsSelectedAndCaptionsAreEmpty)
         EXPECT_FALSE(control<QRadioButton>(form.get(), name)->isChecked()) << name;
     for (const char* name : kCheckNames)
         EXPECT_FALSE(control<QCheckBox>(form.get(), name)->isChecked()) << name;
-    EXPECT_EQ(control<QPushButton>(form.get(), "Command1")->text(), "");
+    EXPECT_EQ(control<QPushButton>(form.get(), "Command1")->text(), "Run This Game");
     EXPECT_TRUE(messages.isEmpty());
 }
 
