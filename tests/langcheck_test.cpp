@@ -96,6 +96,17 @@ TEST(LanguageLint, EachFaultGivesItsFinding)
                      16),
          "no key=value lines: this is not a language file"},
         {"empty file", "", "the file is empty"},
+        {"a text without one of its placeholders",
+         replaced(kEnglish, "run_ended_after=%1 ended after %2 with an error.",
+                  "run_ended_after=%1 ended with an error."),
+         "[Texts] run_ended_after: \"%2\" of the English text is missing"},
+        {"a text with a placeholder that stands for nothing",
+         replaced(kEnglish, "status_unknown=%1 ended.", "status_unknown=%1 ended (%3)."),
+         "[Texts] status_unknown: \"%3\" stands for nothing in this text"},
+        {"a text that loses a folder name",
+         replaced(kEnglish, "mark_not_found=ROM set %1 not found in roms/",
+                  "mark_not_found=ROM set %1 not found"),
+         "\"roms/\" of the English text is missing"},
         {"a key of a hundred thousand letters",
          kEnglish + "[Main]\r\n" + std::string(100000, 'k') + "=v\r\n",
          "[Main] " + std::string(60, 'k') + "...: no control reads this key"},
@@ -117,6 +128,22 @@ TEST(LanguageLint, EachFaultGivesItsFinding)
     // Quoted blanks and a doubled ampersand are what a translator meant: no finding.
     EXPECT_EQ(problems(replaced(kEnglish, "about=About", "about=\" Q&&A \"")),
               std::vector<std::string>{});
+}
+
+// A file that lacks the launcher's own texts is still good: English speaks for them, and the
+// translator hears of it once.
+TEST(LanguageLint, MissingTextsAreOneNote)
+{
+    const std::string withoutTexts = kEnglish.substr(0, kEnglish.find("[Texts]"));
+    EXPECT_EQ(problems(withoutTexts), std::vector<std::string>{});
+    std::size_t notes = 0;
+    for (const Finding& f : lintLanguageFile(withoutTexts)) {
+        if (f.severity == Severity::Note && f.where == "[Texts]") {
+            ++notes;
+            EXPECT_NE(f.message.find("run_ended_after"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(notes, 1u);
 }
 
 TEST(LanguageLint, TellsTheEncodingTheLauncherUses)

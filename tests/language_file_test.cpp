@@ -1,4 +1,5 @@
 #include "core/language_file.h"
+#include "core/player_texts.h"
 #include "fifo_deadline.h"
 #include "platform/text/utf8.h"
 #include "temp_dir.h"
@@ -188,4 +189,32 @@ TEST(ListLanguageFiles, MissingDirectoryGivesAnEmptyList)
     test::writeFile(dir / "lang" / ".hidden.dat", "");
     std::filesystem::create_directories(dir / "lang" / "dir.dat");
     EXPECT_EQ(listLanguageFiles(dir / "lang"), (std::vector<std::string>{"a.dat", "B.DAT"}));
+}
+
+// The launcher's own words: English built in for every key, the shipped English file saying the
+// same, and a language file's own words where it has them.
+TEST(Wording, ReadsTheTextsSectionWithEnglishForWhatIsMissing)
+{
+    const LanguageFiles shipped(TARVENOR_SOURCE_DIR);
+    const Wording english = Wording::read(shipped, "english.dat");
+    for (const TextEntry& entry : kTextTable) {
+        SCOPED_TRACE(std::string(entry.key));
+        EXPECT_EQ(kTextTable[static_cast<std::size_t>(entry.id)].key, entry.key) << "table order";
+        EXPECT_EQ(shipped.ReadLang("english.dat", kTextsSection, entry.key, kTextValueLimit).value,
+                  entry.english);
+        for (const char* other : {"deutsch.dat", "francais.dat", "espanol.dat", "nihongo.dat"})
+            EXPECT_FALSE(
+                shipped.ReadLang(other, kTextsSection, entry.key, kTextValueLimit).value.empty())
+                << other;
+    }
+    EXPECT_EQ(english(Text::RunEndedAfter, {"Game", "4 seconds"}),
+              "Game ended after 4 seconds with an error.");
+
+    test::TempDir dir;
+    test::writeFile(dir / "lang" / "part.dat", "[Texts]\r\nrun_ended_after=%2: %1 hielt nicht\r\n");
+    const Wording part = Wording::read(LanguageFiles(dir.path()), "part.dat");
+    EXPECT_EQ(part(Text::RunEndedAfter, {"Spiel", "4 s"}), "4 s: Spiel hielt nicht");
+    EXPECT_EQ(part(Text::RunSaid), "It said:") << "a key the file lacks is English";
+    EXPECT_EQ(Wording::read(LanguageFiles(dir.path()), "gone.dat")(Text::RunSaid), "It said:");
+    EXPECT_EQ(fillIn("%1 and %2 and %3", {"a"}), "a and %2 and %3");
 }

@@ -1,6 +1,7 @@
 #include "langcheck/language_lint.h"
 
 #include "core/language_file.h"
+#include "core/player_texts.h"
 #include "platform/saves/profile_file.h"
 #include "platform/text/ascii.h"
 #include "platform/text/ini_dialect.h"
@@ -95,7 +96,26 @@ struct SectionKeyEqual {
     }
 };
 
-constexpr std::array<std::string_view, 4> kReadSections{"Main", "Misc", "Lang_Dialog", "Info"};
+constexpr std::array<std::string_view, 5> kReadSections{"Main", "Misc", "Lang_Dialog", "Info",
+                                                        kTextsSection};
+
+/// What a text must keep of its English words: the placeholders (%1...) and the file and folder
+/// names, which the launcher and the player need as they are.
+std::vector<std::string> fixedParts(std::string_view text)
+{
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9')
+            parts.emplace_back(text.substr(i, 2));
+    }
+    for (std::string_view name : {"roms/", ".zip", "\"wine\"", "Tarvenor"}) {
+        if (text.find(name) != std::string_view::npos)
+            parts.emplace_back(name);
+    }
+    std::sort(parts.begin(), parts.end());
+    parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
+    return parts;
+}
 
 /// Kinds of finding that a file can repeat on every line.
 enum class FindingKind { Repeated, BeforeSection, SectionNotRead, KeyNotRead, Count };
@@ -193,12 +213,15 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
     struct Wanted {
         std::string_view section, key, control;
         bool required;
+        const TextEntry* text = nullptr; ///< one of the launcher's own texts
     };
     std::vector<Wanted> wanted;
     for (const CaptionEntry& caption : kCaptionTable)
         wanted.push_back({caption.section, caption.key, caption.control, true});
     wanted.push_back({"Info", "Name", "", false});
     wanted.push_back({"Info", "Author", "", false});
+    for (const TextEntry& text : kTextTable)
+        wanted.push_back({kTextsSection, text.key, "", false, &text});
     std::vector<std::optional<ini::Entry>> wantedEntries(wanted.size());
 
     // Keys: each line against the caption table. The first line of each section and key is the
@@ -261,12 +284,38 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
         return findings;
     }
 
+    std::string missingTexts;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const Wanted& w = wanted[i];
         const std::string place = where(w.section, w.key);
         const std::optional<std::string> raw = ini::lookupValue(text, w.section, w.key);
         const ini::Entry* entry = wantedEntries[i] ? &*wantedEntries[i] : nullptr;
         const int line = entry ? entry->line : 0;
+        if (w.text != nullptr) {
+            if (!raw || raw->empty()) {
+                missingTexts += (missingTexts.empty() ? "" : ", ") + std::string(w.key);
+                continue;
+            }
+            const std::vector<std::string> english = fixedParts(w.text->english);
+            const std::vector<std::string> own = fixedParts(displayText(*raw, utf16));
+            for (const std::string& part : english) {
+                if (std::find(own.begin(), own.end(), part) == own.end())
+                    findings.push_back({Severity::Warning, line, place,
+                                        "\"" + part + "\" of the English text is missing: \""
+                                            + std::string(w.text->english) + "\""});
+            }
+            for (const std::string& part : own) {
+                if (part.starts_with('%')
+                    && std::find(english.begin(), english.end(), part) == english.end())
+                    findings.push_back({Severity::Warning, line, place,
+                                        "\"" + part + "\" stands for nothing in this text"});
+            }
+            if (looksMisdecoded(displayText(*raw, utf16)))
+                findings.push_back({Severity::Warning, line, place,
+                                    "looks like UTF-8 text read as Windows-1252; save the file "
+                                    "as UTF-8"});
+            continue;
+        }
         if (!raw) {
             findings.push_back({w.required ? Severity::Error : Severity::Warning, 0, place,
                                 w.required ? "missing: the caption would be blank"
@@ -316,6 +365,10 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
                                     + "\" looks like UTF-8 text read as Windows-1252; "
                                       "save the file as UTF-8"});
     }
+    if (!missingTexts.empty())
+        findings.push_back({Severity::Note, 0, "[" + std::string(kTextsSection) + "]",
+                            "the launcher shows its English words for what is missing: "
+                                + missingTexts});
     return findings;
 }
 
