@@ -4,8 +4,8 @@
 
 namespace tarvenor::ui {
 
-/// The design's platform marks the focused control with a dotted rectangle; the Fusion style
-/// only tints a button's border, which a cyan face all but hides. This draws the rectangle on
+/// A classic desktop marks the focused control with a dotted rectangle; the Fusion style only
+/// tints a button's border, which a cyan face all but hides. This draws the rectangle on
 /// every control that has the focus, black or white, whichever stands out more from what lies
 /// under it.
 class FocusMarkStyle : public QProxyStyle {

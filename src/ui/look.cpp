@@ -15,8 +15,8 @@ namespace tarvenor::ui {
 void applyDesignDefaults()
 {
     QApplication::setStyle(new FocusMarkStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
-    // The design's sizes were made for the classic 8 pt sans-serif dialog font; Arial's metrics
-    // come closest where that face is missing.
+    // The windows' sizes were laid out for the classic 8 pt sans-serif dialog font; Arial's
+    // metrics come closest where that face is missing.
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
                       QStringLiteral("Liberation Sans")});

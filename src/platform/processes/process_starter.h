@@ -68,8 +68,8 @@ struct Invocation {
 };
 
 /// How a program found at programFile is run. A native program runs directly; a Windows program
-/// runs through wine's start command, which shows its window maximized as the design asks and,
-/// with /wait, ends with the program's own exit status. Both start in the folder that holds
+/// runs through wine's start command, which shows its window maximized and activated, and, with
+/// /wait, ends with the program's own exit status. Both start in the folder that holds
 /// programFile, where the emulator keeps its ROMs.
 Invocation invocationFor(const Command& command, const std::filesystem::path& programFile,
                          ProgramKind kind, const std::filesystem::path& wine);
