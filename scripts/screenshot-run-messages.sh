@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of what a player is told when a Run goes wrong, with stand-in emulators: a program
-# that fails with a line on standard error, one killed by a signal, a 32-bit Windows program
-# without Wine's 32-bit part (when Wine and i686-w64-mingw32-gcc are installed), and settings
-# that cannot be saved. scripts/drive-mame-launcher.sh takes those of the real MAME.
+# that fails with a line on standard error (in English, German and Japanese), one killed by a
+# signal, a set the game list knows is missing, a 32-bit Windows program without Wine's 32-bit
+# part and a 64-bit one that fails (when Wine and MinGW are installed), and settings that cannot
+# be saved. scripts/drive-mame-launcher.sh takes those of the real MAME.
 # Usage: scripts/screenshot-run-messages.sh OUTPUT_DIR
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,7 +24,8 @@ shot() {
     xdotool mousemove --window "$window" 100 79 click 1
     sleep 0.3
     xdotool mousemove --window "$window" 120 388 click 1
-    for _ in $(seq 100); do
+    # A Windows program through a new Wine prefix takes a while to fail.
+    for _ in $(seq 900); do
         xdotool search --onlyvisible --name '^Tarvenor$' >/dev/null 2>&1 && break
         sleep 0.1
     done
@@ -35,9 +37,19 @@ shot() {
 }
 
 standin() { printf '#!/bin/sh\n%s\n' "$1" >cps2mame.exe && chmod +x cps2mame.exe; }
+language() { printf '[General]\r\nlanguage=%s\r\n' "$1" >tarvenor.cfg; }
+# A roms folder the game list can read, without the first title's set.
+without_ssf2() { mkdir -p roms/ssf2a; }
+mame_like="echo 'ssf2.03c NOT FOUND (tried in ssf2)' >&2; echo 'Required files are missing, the machine cannot be run.' >&2; exit 2"
 shot run-failure-exit-status "standin \"echo 'cps2mame: cannot open the sound device' >&2; exit 3\""
+shot run-failure-exit-status-deutsch "language deutsch.dat; standin \"echo 'cps2mame: cannot open the sound device' >&2; exit 3\""
+shot run-failure-missing-set "without_ssf2; standin \"$mame_like\""
+shot run-failure-missing-set-nihongo "language nihongo.dat; without_ssf2; standin \"$mame_like\""
 shot run-failure-signal "standin 'kill -SEGV \$\$'"
 shot run-settings-not-saved "standin 'sleep 1'; chmod 0444 tarvenor.cfg"
 if command -v wine >/dev/null && command -v i686-w64-mingw32-gcc >/dev/null; then
     shot run-failure-wine32 "i686-w64-mingw32-gcc -o cps2mame.exe '$root/tests/peers/startup_recorder.c'"
+fi
+if command -v wine64 >/dev/null && command -v x86_64-w64-mingw32-gcc >/dev/null; then
+    shot run-failure-windows64 "echo 'int main(void) { return 3; }' >exit3.c && x86_64-w64-mingw32-gcc -o cps2mame.exe exit3.c"
 fi

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs whatever Debian packages are missing, then configures and builds Tarvenor.
+# Installs whatever Debian packages are missing, then configures and builds Tarvenor: the targets
+# named as arguments, or everything.
+# Usage: scripts/setup.sh [TARGET...]
 # Quick on a second run: nothing is installed twice and the build is incremental.
 set -euo pipefail
 
@@ -33,4 +35,8 @@ if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DTARVENOR_WERROR="${TARVENOR_WERROR:-OFF}"
 fi
-cmake --build "$build"
+if (($#)); then
+    cmake --build "$build" --target "$@"
+else
+    cmake --build "$build"
+fi

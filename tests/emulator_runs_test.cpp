@@ -30,6 +30,15 @@ int exited(int code)
     return code << 8; // as waitpid reports a normal exit
 }
 
+FinishedRun finished(std::string title, std::string romset, std::string program, bool wine,
+                     int status, std::string output, std::string log, bool windows32 = false,
+                     double seconds = -1, std::string knownMissing = "")
+{
+    return {std::move(title), std::move(romset),      std::move(program), wine,
+            status,           std::move(output),      std::move(log),     windows32,
+            seconds,          std::move(knownMissing)};
+}
+
 /// Waits for the watched emulators to end, as the window's event loop does.
 std::vector<FinishedRun> waitForEnds(EmulatorRuns& runs, std::size_t count)
 {
@@ -119,32 +128,33 @@ TEST(RunReport, TellsTheGameWhatEndedHowAndWhereTheLogIs)
     };
     const Case cases[] = {
         {"an exit status",
-         {"Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false, exited(3),
-          "boom\n", "/p/emulator.log"},
+         finished("Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false,
+                  exited(3), "boom\n", "/p/emulator.log"),
          {"Super Street Fighter II (US 930911) ended with an error.\n\n",
           "/g/cps2mame.exe ended with exit status 3", "It said:\n    boom",
           "All it wrote is in /p/emulator.log."}},
         {"after a while",
-         {"Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false, exited(1), "",
-          "", false, 4.7},
+         finished("Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false,
+                  exited(1), "", "", false, 4.7),
          {"Super Street Fighter II (US 930911) ended after 4 seconds with an error."}},
         {"at once",
-         {"T", "t", "/g/cps2mame.exe", false, exited(1), "", "", false, 0.2},
+         finished("T", "t", "/g/cps2mame.exe", false, exited(1), "", "", false, 0.2),
          {"T ended at once with an error."}},
         {"a set the game list knew was incomplete",
-         {"Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false, exited(2),
-          "ssfe.03 NOT FOUND\nRequired files are missing, the machine cannot be run.\n", "", false,
-          0.3, "3 files missing from roms/ssf2.zip (ssfe.03, ssfe.04, ssfe.06)"},
+         finished("Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false,
+                  exited(2),
+                  "ssfe.03 NOT FOUND\nRequired files are missing, the machine cannot be run.\n", "",
+                  false, 0.3, "3 files missing from roms/ssf2.zip (ssfe.03, ssfe.04, ssfe.06)"),
          {"Super Street Fighter II (US 930911) did not start: 3 files missing from roms/ssf2.zip "
           "(ssfe.03, ssfe.04, ssfe.06).\n\n/g/cps2mame.exe ended with exit status 2."}},
         {"a signal",
-         {"T", "t", "/g/x", false, SIGKILL, "", ""},
+         finished("T", "t", "/g/x", false, SIGKILL, "", ""),
          {"/g/x was stopped by signal 9 (SIGKILL: Killed)", "It wrote nothing that says why."}},
         {"through Wine",
-         {"T", "t", "/g/cps2mame.exe", true, exited(7), "", "/l"},
+         finished("T", "t", "/g/cps2mame.exe", true, exited(7), "", "/l"),
          {"/g/cps2mame.exe (through Wine) ended with exit status 7"}},
         {"no game",
-         {"", "", "/g/cps2mame.exe", false, exited(2), "", "/l"},
+         finished("", "", "/g/cps2mame.exe", false, exited(2), "", "/l"),
          {"The emulator, started without a game, ended with an error."}},
     };
     for (const Case& c : cases) {

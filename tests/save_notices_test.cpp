@@ -60,7 +60,8 @@ TEST(SaveNotices, SayWhatWasNotSavedWhyAndWhatHappensNext)
          {"Move"}},
         {"another launcher's save",
          {"Video", "hws", false, SaveProblem::Busy},
-         {"Another Tarvenor"}},
+         {"Another Tarvenor"},
+         {"Move"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

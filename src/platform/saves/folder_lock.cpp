@@ -2,8 +2,12 @@
 
 #include "platform/files/state_folder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,6 +34,66 @@ int openStandInLock(const std::filesystem::path& folder)
 
 enum class Outcome { Held, Busy, Unsupported };
 
+/// A signal whose handler does nothing, installed without SA_RESTART: it only ends a wait.
+int wakeSignal()
+{
+    static const int signal = [] {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGRTMIN + 5, &action, nullptr);
+        return SIGRTMIN + 5;
+    }();
+    return signal;
+}
+
+timespec toTimespec(std::chrono::nanoseconds span)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+    return {static_cast<time_t>(seconds.count()), static_cast<long>((span - seconds).count())};
+}
+
+/// Takes the lock with a blocking flock, so that the kernel queues this waiter with the others,
+/// and a timer on this thread ends the wait at the deadline. The timer fires again every few
+/// milliseconds after that, should the first signal come just before the wait began.
+Outcome waitForLock(int fd, int operation, std::chrono::steady_clock::time_point deadline)
+{
+    const int signal = wakeSignal();
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = signal;
+    event._sigev_un._tid = static_cast<pid_t>(::gettid()); // glibc names no field for it
+    timer_t timer{};
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
+        return Outcome::Unsupported;
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, signal);
+    sigset_t before;
+    ::pthread_sigmask(SIG_UNBLOCK, &wake, &before);
+    const auto left = deadline - std::chrono::steady_clock::now();
+    itimerspec when{};
+    when.it_value = toTimespec(std::max(left, std::chrono::steady_clock::duration(1)));
+    when.it_interval = toTimespec(std::chrono::milliseconds(5));
+    ::timer_settime(timer, 0, &when, nullptr);
+    Outcome outcome = Outcome::Busy;
+    for (;;) {
+        if (::flock(fd, operation) == 0) {
+            outcome = Outcome::Held;
+            break;
+        }
+        if (errno != EINTR) {
+            outcome = Outcome::Unsupported;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    ::timer_delete(timer);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return outcome;
+}
+
 Outcome lockWithin(int fd, int operation, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -39,6 +103,17 @@ Outcome lockWithin(int fd, int operation, std::chrono::milliseconds timeout)
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK)
+            return Outcome::Unsupported;
+        break;
+    }
+    const Outcome waited = waitForLock(fd, operation, deadline);
+    if (waited != Outcome::Unsupported)
+        return waited;
+    // No timer to be had: look again every few milliseconds until the deadline.
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return Outcome::Held;
+        if (errno != EWOULDBLOCK && errno != EINTR)
             return Outcome::Unsupported;
         if (std::chrono::steady_clock::now() >= deadline)
             return Outcome::Busy;
