@@ -366,9 +366,9 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
                                       "save the file as UTF-8"});
     }
     if (!missingTexts.empty())
-        findings.push_back({Severity::Note, 0, "[" + std::string(kTextsSection) + "]",
-                            "the launcher shows its English words for what is missing: "
-                                + missingTexts});
+        findings.push_back(
+            {Severity::Note, 0, "[" + std::string(kTextsSection) + "]",
+             "the launcher shows its English words for what is missing: " + missingTexts});
     return findings;
 }
 
