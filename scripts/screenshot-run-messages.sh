@@ -50,6 +50,6 @@ shot run-settings-not-saved "standin 'sleep 1'; chmod 0444 tarvenor.cfg"
 if command -v wine >/dev/null && command -v i686-w64-mingw32-gcc >/dev/null; then
     shot run-failure-wine32 "i686-w64-mingw32-gcc -o cps2mame.exe '$root/tests/peers/startup_recorder.c'"
 fi
-if command -v wine64 >/dev/null && command -v x86_64-w64-mingw32-gcc >/dev/null; then
+if command -v wine >/dev/null && command -v x86_64-w64-mingw32-gcc >/dev/null; then
     shot run-failure-windows64 "echo 'int main(void) { return 3; }' >exit3.c && x86_64-w64-mingw32-gcc -o cps2mame.exe exit3.c"
 fi
