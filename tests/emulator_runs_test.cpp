@@ -3,6 +3,7 @@
 #include "core/emulator_runs.h"
 #include "core/game_selection.h"
 #include "core/run_report.h"
+#include "platform/processes/child_reaper.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -93,6 +94,7 @@ TEST(RunReport, ExplainsAFailureWithTheLinesThatMatter)
          "\x1b]0;evil title\x07ok\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ \x1b(Bdone\n",
          {"oklink done"}},
         {"bidirectional controls go", "left \u202Ethgir\u2066 x\u2069\n", {"left thgir x"}},
+        {"DEL goes like any control character", "fa\x7fil\n", {"fail"}},
         {"the adapter's own word",
          "cps2mame-mame: No game chosen: pick a title in the list, then Run This Game\n",
          {"cps2mame-mame: No game chosen: pick a title in the list, then Run This Game"}},
@@ -163,6 +165,10 @@ TEST(RunReport, TellsTheGameWhatEndedHowAndWhereTheLogIs)
         for (const char* part : c.says)
             EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     }
+    // Output that went nowhere: the message names no place for it.
+    const std::string nowhere =
+        describeFailedRun(finished("T", "t", "/g/x", false, exited(1), "", ""));
+    EXPECT_EQ(nowhere.find("All it wrote"), std::string::npos) << nowhere;
     EXPECT_FALSE(runFailed(exited(0)));
     EXPECT_FALSE(runFailed(-1)) << "an unknown end is no failure to report";
     EXPECT_TRUE(runFailed(exited(1)));
@@ -307,9 +313,11 @@ TEST(EmulatorRuns, AFailedRunNamesTheChosenRowAmongRowsThatShareAToken)
 TEST(EmulatorRuns, AnEndSaysWhetherAnotherGameStillRuns)
 {
     TempDir program;
-    writeFile(
-        program / "cps2mame.exe",
-        "#!/bin/sh\n[ \"$1\" = long ] && while [ ! -e release ]; do sleep 0.02; done\nexit 1\n");
+    // The long one waits for the test to let it go, or at most about five seconds: an end that
+    // can only be heard by waiting for every game shows as both ending together.
+    writeFile(program / "cps2mame.exe",
+              "#!/bin/sh\ni=0\n[ \"$1\" = long ] && while [ ! -e release ] && [ $i -lt 250 ]; do "
+              "sleep 0.02; i=$((i+1)); done\nexit 1\n");
     ::chmod((program / "cps2mame.exe").c_str(), 0755);
     DetachedProcessStarter starter(program.path());
     EmulatorRuns runs;
@@ -333,4 +341,57 @@ TEST(EmulatorRuns, AnEndSaysWhetherAnotherGameStillRuns)
     const EmulatorRuns::Ended last = nextEnd();
     ASSERT_TRUE(last.any);
     EXPECT_FALSE(last.othersRunning);
+}
+
+// The log's end explains a failure: Wine's thousands of lines of noise before MAME's last words
+// never push them out of the message.
+TEST(EmulatorRuns, ALongLogIsQuotedFromItsEnd)
+{
+    TempDir program;
+    writeFile(
+        program / "cps2mame.exe",
+        "#!/bin/sh\ni=0\nwhile [ $i -lt 3000 ]; do echo \"fixme:d3d:wined3d_guess_card_vendor "
+        "line $i\" >&2; i=$((i+1)); done\necho 'ssf2.03c NOT FOUND (tried in ssf2)' >&2\nexit 2\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}}),
+                         "ssf2 ", "Super Street Fighter II (US 930911)"));
+    const std::vector<FinishedRun> ended = waitForEnds(runs, 1);
+    ASSERT_EQ(ended.size(), 1u);
+    ASSERT_GT(std::filesystem::file_size(program / "emulator.log"), 64u * 1024);
+    EXPECT_NE(describeFailedRun(ended[0]).find("ssf2.03c NOT FOUND (tried in ssf2)"),
+              std::string::npos);
+    EXPECT_TRUE(ended[0].output.starts_with("fixme:")) << "quoted from a line's start";
+}
+
+// The child reaper: an emulator that ended before it was in the reaper's table is still heard,
+// once, and the notifier goes quiet once the ends are taken.
+TEST(ChildReaper, HearsAChildThatEndedBeforeItWasTrackedAndThenGoesQuiet)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(5);
+        // Ended, and not yet collected by anyone: its SIGCHLD has come and gone.
+        siginfo_t info{};
+        ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+        reapWhenDone(child);
+        std::vector<ChildEnd> ends;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (ends.empty() && std::chrono::steady_clock::now() < deadline) {
+            pollfd watch{childEndNotifier(), POLLIN, 0};
+            ::poll(&watch, 1, 100);
+            for (const ChildEnd& end : takeEndedChildren()) {
+                if (end.pid == child)
+                    ends.push_back(end);
+            }
+        }
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0].status, exited(5));
+        pollfd quiet{childEndNotifier(), POLLIN, 0};
+        EXPECT_EQ(::poll(&quiet, 1, 0), 0) << "the notifier was drained";
+        EXPECT_TRUE(takeEndedChildren().empty()) << "heard once";
+    }
 }

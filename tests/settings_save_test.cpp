@@ -186,12 +186,16 @@ TEST(SettingsSave, RemovesOnlyItsOwnStaleTemporaries)
         const char* name;
         int ageSeconds;
         bool removed;
+        uid_t owner = ::geteuid();
     };
     const Leftover leftovers[] = {
         {".tarvenor.cfg.tarvenor-save-Ab3xY9", 3600, true},
         {".tarvenor.cfg.tarvenor-save-q1W2e3", 120, true},
-        {".tarvenor.cfg.tarvenor-save-fresh1", 0, false}, // may belong to a save under way
-        {".tarvenor.cfg.backup", 3600, false},            // the user's own files
+        {".tarvenor.cfg.tarvenor-save-fresh1", 0, false},  // may belong to a save under way
+        {".tarvenor.cfg.tarvenor-save-slow30", 30, false}, // a slow save's, still under way
+        // Root's saves hand their temporaries to the file's owner: root's launcher removes them.
+        {".tarvenor.cfg.tarvenor-save-Given1", 3600, true, 65534},
+        {".tarvenor.cfg.backup", 3600, false}, // the user's own files
         {".tarvenor.cfg.Ab3xY9", 3600, false},
         {".tarvenor.cfg.tarvenor-save-toolong", 3600, false},
         {".other.cfg.tarvenor-save-Ab3xY9", 3600, false},
@@ -219,6 +223,8 @@ TEST(SettingsSave, RemovesOnlyItsOwnStaleTemporaries)
         writeFile(file, "[A]\r\nk=1\r\n");
         for (const Leftover& l : leftovers) {
             writeFile(dir / l.name, "x");
+            if (::geteuid() == 0)
+                ::chown((dir / l.name).c_str(), l.owner, l.owner);
             age(dir / l.name, l.ageSeconds);
         }
         std::filesystem::create_directory(dir / ".tarvenor.cfg.tarvenor-save-Dir123");
@@ -324,6 +330,13 @@ TEST(SettingsSave, AnInPlaceSaveStoppedAtAnyStepLeavesOldOrNew)
                     continue;
                 }
                 ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+                // What a stopped save leaves beside the file is hidden from the player.
+                for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                    const std::string name = entry.path().filename().string();
+                    if (name != "tarvenor.cfg") {
+                        EXPECT_TRUE(name.starts_with(".")) << label << ": " << name;
+                    }
+                }
 
                 EXPECT_EQ(readSavedProfileString(checked, "Video", "key5").value, "value 5")
                     << label;
@@ -393,12 +406,25 @@ TEST(SettingsSave, AFullDiskLeavesTheFileAsItWas)
 // Launchers saving at once each keep their change: every read-change-write holds the lock.
 TEST(SettingsSave, ConcurrentSavesKeepEveryChange)
 {
-    for (bool inPlace : {false, true}) {
+    enum class Folder { Plain, InPlace, Unreadable };
+    for (Folder kind : {Folder::Plain, Folder::InPlace, Folder::Unreadable}) {
+        const bool inPlace = kind == Folder::InPlace;
+        // A folder its users may write but not read takes no lock of its own: a lock file in
+        // the state folder they share stands for it.
+        const bool unreadable = kind == Folder::Unreadable;
+        if (unreadable && ::geteuid() != 0)
+            continue;
         TempDir dir;
+        TempDir state;
         const auto file = dir / "tarvenor.cfg";
         writeFile(file, settingsWith(2000));
         if (inPlace)
             std::filesystem::create_hard_link(file, dir / "twin.cfg");
+        if (unreadable) {
+            ::chmod(state.path().c_str(), 0777);
+            ::chmod(file.c_str(), 0666);
+            ::chmod(dir.path().c_str(), 0333);
+        }
         constexpr int kWriters = 6;
         constexpr int kRounds = 25;
         std::vector<pid_t> children;
@@ -406,13 +432,19 @@ TEST(SettingsSave, ConcurrentSavesKeepEveryChange)
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                bool ok = true;
-                for (int r = 0; r < kRounds; ++r)
-                    ok = writeProfileString(file, "Writers", "w" + std::to_string(w),
-                                            std::to_string(r))
-                             .stored
-                         && ok;
-                _exit(ok ? 0 : 1);
+                auto writeAll = [&] {
+                    bool ok = true;
+                    for (int r = 0; r < kRounds; ++r)
+                        ok = writeProfileString(file, "Writers", "w" + std::to_string(w),
+                                                std::to_string(r))
+                                 .stored
+                             && ok;
+                    return ok ? 0 : 1;
+                };
+                if (!unreadable)
+                    _exit(writeAll());
+                ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+                _exit(asUnprivilegedUser(writeAll));
             }
             children.push_back(child);
         }
@@ -420,12 +452,13 @@ TEST(SettingsSave, ConcurrentSavesKeepEveryChange)
             int status = 0;
             ::waitpid(child, &status, 0);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                << "in place " << inPlace << ": every save is stored";
+                << "folder kind " << static_cast<int>(kind) << ": every save is stored";
         }
+        ::chmod(dir.path().c_str(), 0700);
         for (int w = 0; w < kWriters; ++w)
             EXPECT_EQ(readProfileString(file, "Writers", "w" + std::to_string(w)).value,
                       std::to_string(kRounds - 1))
-                << "in place " << inPlace << ", writer " << w;
+                << "folder kind " << static_cast<int>(kind) << ", writer " << w;
         EXPECT_EQ(readProfileString(file, "Video", "key5").value, "value 5");
     }
 }
