@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <functional>
 #include <sys/stat.h>
 
@@ -90,6 +93,46 @@ TEST(RomMarks, EveryLayoutIsFoundAndWhatIsMissingIsNamed)
              qsound(roms);
          },
          "ssf2a", false, ", ...); its parent set ssf2 would hold them"},
+        {"a split clone whose shared files carry the parent's names",
+         [&](const auto& roms) {
+             writeRomArchive(roms / "19xxj.zip", filesOf("19xxj", true));
+             writeRomArchive(roms / "19xx.zip", filesOf("19xx"));
+             qsound(roms);
+         },
+         "19xxj", true, "ROM set found: roms/19xxj.zip, with its parent set in roms/19xx.zip"},
+        {"a non-merged set that holds its device's files",
+         [&](const auto& roms) {
+             std::vector<std::string> files = filesOf("ssf2");
+             for (const std::string& file : filesOf("qsound_hle"))
+                 files.push_back(file);
+             writeRomArchive(roms / "ssf2.zip", files);
+         },
+         "ssf2", true, "ROM set found: roms/ssf2.zip"},
+        {"a zip and a 7z of one set: the zip is the one read",
+         [&](const auto& roms) {
+             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
+             writeRomArchive(roms / "ssf2.7z", {filesOf("ssf2").front()});
+             qsound(roms);
+         },
+         "ssf2", true, "ROM set found: roms/ssf2.zip"},
+        {"upper-case names in an archive",
+         [&](const auto& roms) {
+             std::vector<std::string> files = filesOf("ssf2");
+             for (std::string& file : files)
+                 std::transform(file.begin(), file.end(), file.begin(), ::toupper);
+             writeRomArchive(roms / "ssf2.zip", files);
+             qsound(roms);
+         },
+         "ssf2", true, "ROM set found: roms/ssf2.zip"},
+        {"upper-case names in a folder",
+         [&](const auto& roms) {
+             for (std::string file : filesOf("ssf2")) {
+                 std::transform(file.begin(), file.end(), file.begin(), ::toupper);
+                 writeFile(roms / "ssf2" / file, "");
+             }
+             qsound(roms);
+         },
+         "ssf2", true, "ROM set found: roms/ssf2"},
         {"a clone merged into its parent's archive",
          [&](const auto& roms) {
              std::vector<std::string> merged = filesOf("ssf2");
