@@ -2,6 +2,7 @@
 // it does not wake it again; a FIFO stands in for the node. The input folder's changes wake it
 // too, from before the folder exists.
 #include "platform/pads/pad_device_watch.h"
+#include "platform/pads/pad_input.h"
 #include "temp_dir.h"
 
 #include <fcntl.h>
@@ -91,4 +92,23 @@ TEST(PadDeviceWatch, HearsDevicesComeFromBeforeTheirFolderExists)
     EXPECT_TRUE(watch.drain().devicesChanged);
     ASSERT_EQ(::mkfifo((dir / "unrelated").c_str(), 0600), 0);
     EXPECT_FALSE(woken(watch));
+}
+
+// A pad plugged in is looked for again and again while udev sets it up, then no more: nothing
+// runs on a timer while no device comes.
+TEST(PadInput, LooksForADeviceForAWhileAfterItsNodeAppears)
+{
+    using std::chrono::milliseconds;
+    test::TempDir dir;
+    PadInput input((dir / "input").string());
+    std::string failure;
+    if (!input.start(&failure))
+        GTEST_SKIP() << "no SDL here: " << failure;
+    input.read(milliseconds(0));
+    EXPECT_EQ(input.nextLook(milliseconds(0)), std::nullopt) << "asleep without pads";
+    ASSERT_EQ(::mkdir((dir / "input").c_str(), 0700), 0);
+    input.read(milliseconds(1000));
+    EXPECT_EQ(input.nextLook(milliseconds(1000)), milliseconds(100));
+    EXPECT_EQ(input.nextLook(milliseconds(3900)), milliseconds(100));
+    EXPECT_EQ(input.nextLook(milliseconds(4100)), std::nullopt);
 }

@@ -5,6 +5,7 @@
 #include "launcher_fixture.h"
 #include "ui/about_box.h"
 #include "ui/device_dialog.h"
+#include "ui/focus_mark_style.h"
 #include "ui/language_chooser.h"
 
 #include <QAbstractButton>
@@ -12,8 +13,11 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleFactory>
+#include <QStyleOptionFocusRect>
 #include <QTest>
 #include <QTextDocument>
 
@@ -309,6 +313,28 @@ TEST_F(NativeBehaviour, TheFocusedControlIsMarkedWithARectangleThatStandsOut)
         EXPECT_GE(markedPixels(widget), least)
             << c.window->objectName().toStdString() << " " << c.control;
     }
+}
+
+// The mark is the platform's own: dotted, every other pixel, not a solid line.
+TEST(FocusMark, IsDottedEveryOtherPixel)
+{
+    ui::FocusMarkStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QImage image(21, 11, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QStyleOptionFocusRect option;
+    option.rect = image.rect();
+    option.backgroundColor = Qt::white;
+    QPainter painter(&image);
+    style.drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter);
+    painter.end();
+    int marked = 0;
+    int changes = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        marked += image.pixel(x, 0) != qRgb(255, 255, 255);
+        changes += x > 0 && image.pixel(x, 0) != image.pixel(x - 1, 0);
+    }
+    EXPECT_GE(marked, image.width() / 2 - 1);
+    EXPECT_GE(changes, image.width() - 2) << "one pixel on, one off";
 }
 
 TEST_F(NativeBehaviour, AClickGivesRunTheFocusOnceTheGameIsStarted)
