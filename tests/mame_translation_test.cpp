@@ -130,6 +130,7 @@ TEST(MameTranslation, ReadsTheRompathOfAMameIni)
          "rompath                   $HOME/mame/roms;/usr/share/games/mame/roms\n",
          "$HOME/mame/roms;/usr/share/games/mame/roms"},
         {"quoted, CRLF", "rompath \"/my roms\"\r\n", "/my roms"},
+        {"a tab after the key", "rompath\t/tabbed/roms\n", "/tabbed/roms"},
         {"the last one counts", "rompath a\nrompath b\n", "b"},
         {"a longer key is another option", "rompath_extra x\n", ""},
         {"a comment", "# rompath x\n", ""},
