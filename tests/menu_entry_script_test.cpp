@@ -147,3 +147,23 @@ TEST(MenuEntry, RemoveKeepsWhatWasThereBefore)
     EXPECT_EQ(treeOf(home), before);
     EXPECT_EQ(readFile(home / ".local/share/applications/mimeinfo.cache"), "[MIME Cache]\n");
 }
+
+// A relative XDG_DATA_HOME means nothing, as the XDG rules say: the entry goes to the home
+// folder's data folder, and nothing is made under the folder the script was started from.
+TEST(MenuEntry, ARelativeDataFolderIsIgnored)
+{
+    TempDir root;
+    const std::filesystem::path home = root / "home";
+    const std::filesystem::path folder = root / "Tarvenor";
+    const std::filesystem::path cwd = root / "cwd";
+    layOut(folder, root / "ran");
+    std::filesystem::create_directories(cwd);
+    std::string output;
+    ASSERT_EQ(runProgram({"sh", (folder / "install-menu-entry.sh").string()},
+                         {"HOME=" + home.string(), "XDG_DATA_HOME=relative/data"}, {}, cwd,
+                         &output),
+              0)
+        << output;
+    EXPECT_TRUE(std::filesystem::exists(home / ".local/share/tarvenor"));
+    EXPECT_TRUE(std::filesystem::is_empty(cwd)) << "nothing under the current folder";
+}
