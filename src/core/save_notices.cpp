@@ -2,6 +2,8 @@
 
 #include "core/device_options.h"
 
+#include <utility>
+
 namespace tarvenor {
 namespace {
 
@@ -50,22 +52,16 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
     static constexpr Text kWhat[] = {Text::NoticeRunOptions, Text::NoticeJoystick,
                                      Text::NoticeLanguage, Text::NoticeChoice};
     std::string text = say(kWhat[static_cast<int>(saved)], {outcome.failure});
-    switch (outcome.problem) {
-    case SaveProblem::NoPermission:
-        text += "\n\n" + say(Text::ReasonNoPermission);
-        break;
-    case SaveProblem::DiskFull:
-        text += "\n\n" + say(Text::ReasonDiskFull);
-        break;
-    case SaveProblem::ReadOnlyMedium:
-        text += "\n\n" + say(Text::ReasonReadOnly);
-        break;
-    case SaveProblem::Busy:
-        text += "\n\n" + say(Text::ReasonBusy);
-        break;
-    case SaveProblem::None:
-    case SaveProblem::Other:
-        break;
+    static constexpr std::pair<SaveProblem, Text> kReasons[] = {
+        {SaveProblem::NoPermission, Text::ReasonNoPermission},
+        {SaveProblem::DiskFull, Text::ReasonDiskFull},
+        {SaveProblem::ReadOnlyMedium, Text::ReasonReadOnly},
+        {SaveProblem::Busy, Text::ReasonBusy},
+    };
+    // Any other reason is the system's own words, already in the first line.
+    for (const auto& [problem, reason] : kReasons) {
+        if (problem == outcome.problem)
+            text += "\n\n" + say(reason);
     }
     // A Run writes its options again at every press; nothing writes a dialog's choice again
     // but the player making it again.
