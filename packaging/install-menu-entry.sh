@@ -21,11 +21,15 @@ esac
 folder=$(cd -P -- "$here" && pwd -P && printf x)
 folder=${folder%?x}
 
+# A relative XDG_DATA_HOME means nothing, as the XDG rules say. An absolute one may be spelled
+# with a trailing slash, "//", "." or "..": the folders made below are named by its plain form.
 data_home=${XDG_DATA_HOME:-}
 case "$data_home" in
 /*) ;;
 *) data_home=$HOME/.local/share ;;
 esac
+data_home=$(realpath -ms -- "$data_home" && printf x)
+data_home=${data_home%?x}
 own="$data_home/tarvenor"
 manifest="$own/menu-entry.installed"
 wrapper="$own/start-tarvenor"
@@ -40,11 +44,16 @@ refresh_icon_cache() {
 }
 
 # made KIND PATH: notes that the install made PATH, so that --remove takes away exactly that.
-# The notes are kept in a variable until the manifest's own folder exists.
+# From the moment the manifest's own folder exists, the manifest is written at every note: an
+# install stopped half way leaves a manifest of all it made.
 notes=
 made() {
     notes="$notes$1 $2
 "
+    if [ -d "$own" ]; then
+        printf '%s' "$notes" | awk 'NF && !seen[$0]++' >"$manifest.tmp"
+        mv -f -- "$manifest.tmp" "$manifest"
+    fi
 }
 
 # make_dirs DIR: makes DIR and the folders above it that are missing, noting each one made,
@@ -122,6 +131,9 @@ if [ -f "$manifest" ]; then
     notes="$notes
 "
 fi
+# The manifest first, then everything it lists.
+notes="${notes}file $manifest
+"
 make_dirs "$own"
 make_dirs "$data_home/applications"
 for size in $sizes; do
@@ -150,9 +162,5 @@ made file "$wrapper"
 } >"$entry.tmp"
 mv -f -- "$entry.tmp" "$entry"
 made file "$entry"
-made file "$manifest"
-# One line a thing made, each noted once, in the order made.
-printf '%s' "$notes" | awk 'NF && !seen[$0]++' >"$manifest.tmp"
-mv -f -- "$manifest.tmp" "$manifest"
 refresh_icon_cache
 echo "Added Tarvenor to your menu: $entry"

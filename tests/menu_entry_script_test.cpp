@@ -167,3 +167,61 @@ TEST(MenuEntry, ARelativeDataFolderIsIgnored)
     EXPECT_TRUE(std::filesystem::exists(home / ".local/share/tarvenor"));
     EXPECT_TRUE(std::filesystem::is_empty(cwd)) << "nothing under the current folder";
 }
+
+// Any spelling of an absolute data folder names the same folders: a trailing slash, "//", "."
+// and "..", for the install and for --remove alike.
+TEST(MenuEntry, AnyAbsoluteSpellingOfTheDataFolderWorks)
+{
+    for (const std::string spelling : {"/data/", "//data", "/./data", "/x/../data", "/data//"}) {
+        SCOPED_TRACE(spelling);
+        TempDir root;
+        const std::filesystem::path home = root / "home";
+        const std::filesystem::path folder = root / "Tarvenor";
+        layOut(folder, root / "ran");
+        std::filesystem::create_directories(home);
+        const std::string dataHome = home.string() + spelling;
+        const std::vector<std::string> set{"HOME=" + home.string(), "XDG_DATA_HOME=" + dataHome};
+        std::string output;
+        ASSERT_EQ(
+            runProgram({"sh", (folder / "install-menu-entry.sh").string()}, set, {}, {}, &output),
+            0)
+            << output;
+        EXPECT_TRUE(
+            std::filesystem::exists(home / "data/applications/org.example.tarvenor.desktop"));
+        ASSERT_EQ(runProgram({"sh", (folder / "install-menu-entry.sh").string(), "--remove"}, set,
+                             {}, {}, &output),
+                  0)
+            << output;
+        EXPECT_EQ(treeOf(home), std::set<std::string>{}) << "--remove leaves nothing";
+    }
+}
+
+// An install that stops half way, at a menu folder the player cannot write, has already noted
+// all it made: --remove takes it away.
+TEST(MenuEntry, AnInstallStoppedHalfWayIsRemovedWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the script as another user";
+    TempDir root;
+    ::chmod(root.path().c_str(), 0755);
+    const std::filesystem::path home = root / "home";
+    const std::filesystem::path folder = root / "Tarvenor";
+    layOut(folder, root / "ran");
+    std::filesystem::create_directories(home / ".local/share/applications");
+    ::chmod((home / ".local/share/applications").c_str(), 0555);
+    for (const char* path :
+         {"home", "home/.local", "home/.local/share", "home/.local/share/applications"})
+        ::chown((root / path).c_str(), 65534, 65534);
+    const std::set<std::string> before = treeOf(home);
+    auto asNobody = [&](std::vector<std::string> argv, std::string* output) {
+        argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        return runProgram(argv, {"HOME=" + home.string()}, {"XDG_DATA_HOME"}, {}, output);
+    };
+    std::string output;
+    EXPECT_NE(asNobody({"sh", (folder / "install-menu-entry.sh").string()}, &output), 0)
+        << "the menu folder cannot be written: " << output;
+    EXPECT_NE(treeOf(home), before) << "the icons were made before the stop";
+    EXPECT_EQ(asNobody({"sh", (folder / "install-menu-entry.sh").string(), "--remove"}, &output), 0)
+        << output;
+    EXPECT_EQ(treeOf(home), before) << "--remove takes away exactly what was made";
+}

@@ -21,7 +21,7 @@ struct RomSet {
 };
 
 /// Every set the catalogue's games need, their parents and device sets included (generated:
-/// rom_sets_data.cpp).
+/// generated/rom_sets_data.cpp).
 extern const std::span<const RomSet> kRomSets;
 
 /// The set called name, or nullptr.
