@@ -345,17 +345,31 @@ TEST(InvocationFor, RunsNativeProgramsDirectlyAndWindowsOnesMaximizedThroughWine
               (std::vector<std::string>{"wine", "start", "/wait", "/max", "/unix",
                                         "/games/cps2/cps2mame.exe", "ssf2", "-nohws", "-max"}));
     EXPECT_EQ(windows.workingDir, "/games/cps2");
+    EXPECT_TRUE(native.environment.empty()) << "a native program gets the launcher's own";
+
+    // Wine's fixme lines are left out of the log, unless the player asked for Wine's own.
+    EXPECT_EQ(
+        invocationFor(command, "/g/cps2mame.exe", ProgramKind::Windows, "/usr/bin/wine", false)
+            .environment,
+        std::vector<std::string>{"WINEDEBUG=fixme-all"});
+    EXPECT_TRUE(
+        invocationFor(command, "/g/cps2mame.exe", ProgramKind::Windows, "/usr/bin/wine", true)
+            .environment.empty());
 }
 
 namespace {
 
-/// A stand-in that records its current folder and its words, NUL-separated, into records.
-void installRecorder(const std::filesystem::path& file, const std::filesystem::path& records)
+/// A stand-in that records its current folder (and, when asked, its WINEDEBUG) and its words,
+/// NUL-separated, into records.
+void installRecorder(const std::filesystem::path& file, const std::filesystem::path& records,
+                     bool withWineDebug = false)
 {
-    writeFile(file, "#!/bin/sh\npwd > '" + records.string()
-                        + "/cwd.tmp'\nprintf '%s\\0' \"$@\" >> '" + records.string()
-                        + "/cwd.tmp'\n/bin/mv '" + records.string() + "/cwd.tmp' '"
-                        + records.string() + "/args.'$$\n");
+    writeFile(file, "#!/bin/sh\npwd > '" + records.string() + "/cwd.tmp'\n"
+                        + (withWineDebug ? "echo \"${WINEDEBUG-unset}\" >> '" + records.string()
+                                               + "/cwd.tmp'\n"
+                                         : std::string())
+                        + "printf '%s\\0' \"$@\" >> '" + records.string() + "/cwd.tmp'\n/bin/mv '"
+                        + records.string() + "/cwd.tmp' '" + records.string() + "/args.'$$\n");
     ::chmod(file.c_str(), 0755);
 }
 
@@ -390,13 +404,16 @@ TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
         const char* wine = "wine";
     };
     const std::string exe = (program / "cps2mame.exe").string();
+    // Wine is told to leave its fixme lines out; a native program gets the environment as it is.
+    ::unsetenv("WINEDEBUG");
     const std::string folder = program.path().string() + "\n";
+    const std::string quietWine = folder + "fixme-all\n";
     const Case cases[] = {
         {"Windows program without run bit", kPeHeader, 0644,
-         folder + joinedWithNul({"start", "/wait", "/max", "/unix", exe, "ssf2", "-max"})},
-        {"native program", "", 0755, folder + joinedWithNul({"ssf2", "-max"})},
+         quietWine + joinedWithNul({"start", "/wait", "/max", "/unix", exe, "ssf2", "-max"})},
+        {"native program", "", 0755, folder + "unset\n" + joinedWithNul({"ssf2", "-max"})},
         {"Windows program on a system with only wine64", kPeHeader, 0644,
-         folder + joinedWithNul({"start", "/wait", "/max", "/unix", exe, "ssf2", "-max"}),
+         quietWine + joinedWithNul({"start", "/wait", "/max", "/unix", exe, "ssf2", "-max"}),
          "wine64"},
     };
     for (const Case& c : cases) {
@@ -405,9 +422,9 @@ TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
         std::filesystem::create_directory(records.path());
         std::filesystem::remove_all(wineDir.path());
         std::filesystem::create_directory(wineDir.path());
-        installRecorder(wineDir / c.wine, records.path());
+        installRecorder(wineDir / c.wine, records.path(), true);
         if (c.content.empty())
-            installRecorder(program / "cps2mame.exe", records.path());
+            installRecorder(program / "cps2mame.exe", records.path(), true);
         else
             writeFile(program / "cps2mame.exe", c.content);
         ::chmod(exe.c_str(), c.mode);

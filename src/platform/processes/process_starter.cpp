@@ -66,8 +66,22 @@ int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // The launcher's environment, with the invocation's own entries over it.
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view name(*entry, std::strcspn(*entry, "="));
+        const bool replaced = std::any_of(
+            invocation.environment.begin(), invocation.environment.end(),
+            [&](const std::string& own) { return own.starts_with(std::string(name) + "="); });
+        if (!replaced)
+            environment.push_back(*entry);
+    }
+    std::vector<std::string> own = invocation.environment;
+    for (std::string& entry : own)
+        environment.push_back(entry.data());
+    environment.push_back(nullptr);
     const int err = ::posix_spawn(pid, invocation.executable.c_str(), &actions, &attributes,
-                                  argv.data(), environ);
+                                  argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return err;
@@ -76,7 +90,8 @@ int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
 } // namespace
 
 Invocation invocationFor(const Command& command, const std::filesystem::path& programFile,
-                         ProgramKind kind, const std::filesystem::path& wine)
+                         ProgramKind kind, const std::filesystem::path& wine,
+                         bool playerSetWineDebug)
 {
     Invocation invocation;
     invocation.workingDir = programFile.parent_path();
@@ -84,6 +99,8 @@ Invocation invocationFor(const Command& command, const std::filesystem::path& pr
         invocation.executable = wine;
         invocation.argv = {wine.filename().string(), "start", "/wait", "/max", "/unix",
                            programFile.string()};
+        if (!playerSetWineDebug)
+            invocation.environment.push_back("WINEDEBUG=fixme-all");
     } else {
         invocation.executable = programFile;
         invocation.argv = {command.program};

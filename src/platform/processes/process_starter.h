@@ -3,6 +3,7 @@
 #include "platform/processes/program_kind.h"
 #include "platform/processes/program_search.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -65,14 +66,17 @@ struct Invocation {
     std::filesystem::path executable;
     std::vector<std::string> argv;
     std::filesystem::path workingDir;
+    std::vector<std::string> environment; ///< "NAME=value" set over the launcher's own
 };
 
 /// How a program found at programFile is run. A native program runs directly; a Windows program
 /// runs through wine's start command, which shows its window maximized and activated, and, with
 /// /wait, ends with the program's own exit status. Both start in the folder that holds
-/// programFile, where the emulator keeps its ROMs.
+/// programFile, where the emulator keeps its ROMs. Wine's "fixme" lines, thousands in a long
+/// game and no help to a player, are not written unless the player set WINEDEBUG.
 Invocation invocationFor(const Command& command, const std::filesystem::path& programFile,
-                         ProgramKind kind, const std::filesystem::path& wine);
+                         ProgramKind kind, const std::filesystem::path& wine,
+                         bool playerSetWineDebug = std::getenv("WINEDEBUG") != nullptr);
 
 /// Starts programs found in the program directory, then on PATH (never in the current
 /// directory), in their own session and folder, without the launcher's open files and without a
