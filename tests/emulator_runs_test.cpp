@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -394,4 +395,34 @@ TEST(ChildReaper, HearsAChildThatEndedBeforeItWasTrackedAndThenGoesQuiet)
         EXPECT_EQ(::poll(&quiet, 1, 0), 0) << "the notifier was drained";
         EXPECT_TRUE(takeEndedChildren().empty()) << "heard once";
     }
+}
+
+// A log that could not be renamed into place keeps its hidden name; such leftovers go once they
+// are stale, as a save's temporaries do, and never a fresh one or a file of the player's.
+TEST(EmulatorRuns, StaleHiddenLogsAreRemovedAtTheNextRun)
+{
+    TempDir program;
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\nexit 0\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    // A folder in the log's place: no log can be renamed over it.
+    std::filesystem::create_directory(program / "emulator.log");
+    auto aged = [&](const char* name, int seconds) {
+        writeFile(program / name, "old run\n");
+        const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        ::utimensat(AT_FDCWD, (program / name).c_str(), times, 0);
+    };
+    aged(".emulator.log.Ab3xY9", 3600);
+    aged(".emulator.log.q1W2e3", 120);
+    aged(".emulator.log.fresh1", 0);
+    aged(".emulator.log.notes", 3600);
+    EmulatorRuns runs;
+    const StartResult started = DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+    ASSERT_TRUE(started.started) << started.failure;
+    ASSERT_TRUE(runs.add(started, "", ""));
+    EXPECT_EQ(waitForEnds(runs, 1).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(program / ".emulator.log.Ab3xY9"));
+    EXPECT_FALSE(std::filesystem::exists(program / ".emulator.log.q1W2e3"));
+    EXPECT_TRUE(std::filesystem::exists(program / ".emulator.log.fresh1"));
+    EXPECT_TRUE(std::filesystem::exists(program / ".emulator.log.notes")) << "not a name of ours";
+    EXPECT_TRUE(std::filesystem::exists(started.log)) << "this run's own log stays";
 }

@@ -2,6 +2,7 @@
 
 #include "platform/files/read_at.h"
 #include "platform/files/state_folder.h"
+#include "platform/saves/save_temporaries.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,13 +14,17 @@
 namespace tarvenor {
 namespace {
 
+constexpr std::string_view kHiddenLogPrefix = ".emulator.log.";
+
 RunLog openIn(const std::filesystem::path& folder)
 {
     RunLog log;
     log.published = folder / kRunLogName;
     // Made under a name of its own and renamed over the last log, so that a program still
-    // writing to that one goes on writing to its own file.
-    std::string pattern = (folder / ".emulator.log.XXXXXX").string();
+    // writing to that one goes on writing to its own file. Logs that kept that name, because
+    // the rename failed, go once they are stale, as a save's temporaries do.
+    removeStaleFiles(folder, kHiddenLogPrefix);
+    std::string pattern = (folder / (std::string(kHiddenLogPrefix) + "XXXXXX")).string();
     log.fd = ::mkostemp(pattern.data(), O_CLOEXEC | O_APPEND);
     if (log.fd < 0) {
         log.failure = log.published.string() + ": " + std::strerror(errno);

@@ -65,10 +65,14 @@ void syncFolder(const std::filesystem::path& dir)
 
 void removeStaleTemporaries(const std::filesystem::path& dir, const std::string& name)
 {
+    removeStaleFiles(dir, temporaryPrefix(name));
+}
+
+void removeStaleFiles(const std::filesystem::path& dir, std::string_view prefix)
+{
     DIR* listing = ::opendir(dir.c_str());
     if (listing == nullptr)
         return;
-    const std::string prefix = temporaryPrefix(name);
     const time_t now = ::time(nullptr);
     // Root's saves hand their temporaries to the file's owner at once.
     const uid_t me = ::geteuid();

@@ -30,4 +30,8 @@ void syncFolder(const std::filesystem::path& dir);
 /// our temporary name, untouched for over a minute (a running save never takes that long).
 void removeStaleTemporaries(const std::filesystem::path& dir, const std::string& name);
 
+/// Removes from dir the regular files of ours named prefix and six letters or digits (as
+/// mkostemp makes them), untouched for over a minute.
+void removeStaleFiles(const std::filesystem::path& dir, std::string_view prefix);
+
 } // namespace tarvenor
