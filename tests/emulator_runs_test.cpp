@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -425,4 +426,47 @@ TEST(EmulatorRuns, StaleHiddenLogsAreRemovedAtTheNextRun)
     EXPECT_TRUE(std::filesystem::exists(program / ".emulator.log.fresh1"));
     EXPECT_TRUE(std::filesystem::exists(program / ".emulator.log.notes")) << "not a name of ours";
     EXPECT_TRUE(std::filesystem::exists(started.log)) << "this run's own log stays";
+}
+
+// The reaper holds a fixed number of children: at that number a start is refused in words, and
+// every end of those running is still heard, once.
+TEST(EmulatorRuns, AtTheLimitOfRunningGamesAStartIsRefusedAndNoEndIsLost)
+{
+    TempDir program;
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\nexec sleep 120\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    takeEndedChildren(); // what earlier tests left untaken
+    DetachedProcessStarter starter(program.path());
+    std::set<pid_t> running;
+    StartResult refused;
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        StartResult started = starter.start({"cps2mame.exe", {}});
+        if (!started.started) {
+            refused = std::move(started);
+            break;
+        }
+        if (started.logFd >= 0)
+            ::close(started.logFd);
+        running.insert(started.pid);
+    }
+    for (pid_t pid : running)
+        ::kill(pid, SIGKILL);
+    EXPECT_EQ(refused.problem, StartProblem::TooMany) << refused.failure;
+    EXPECT_NE(describeFailedStart(refused, "T").find("Close one of them"), std::string::npos);
+    EXPECT_GE(running.size(), 200u);
+    std::multiset<pid_t> heard;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (heard.size() < running.size() && std::chrono::steady_clock::now() < deadline) {
+        pollfd watch{childEndNotifier(), POLLIN, 0};
+        ::poll(&watch, 1, 100);
+        for (const ChildEnd& end : takeEndedChildren()) {
+            if (running.count(end.pid))
+                heard.insert(end.pid);
+        }
+    }
+    EXPECT_EQ(heard, std::multiset<pid_t>(running.begin(), running.end())) << "each end once";
+    const StartResult again = starter.start({"cps2mame.exe", {}});
+    EXPECT_TRUE(again.started) << "room again once they ended";
+    if (again.logFd >= 0)
+        ::close(again.logFd);
 }

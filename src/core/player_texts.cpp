@@ -48,6 +48,9 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::StartNoWine32, "start_no_wine32",
      "%1 is a 32-bit Windows program, and Wine needs its 32-bit part to run it, which is not "
      "installed. On Debian, install it with:"},
+    {Text::StartTooMany, "start_too_many",
+     "So many games started from Tarvenor are still running that it could not hear another one "
+     "end. Close one of them, then press Run again."},
     {Text::NoticeRunOptions, "notice_run_options",
      "Your options for this game could not be saved: %1"},
     {Text::NoticeJoystick, "notice_joystick", "The joystick type could not be saved: %1"},

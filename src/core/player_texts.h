@@ -58,6 +58,7 @@ enum class Text : std::uint8_t {
     StartRefused,
     StartNoWine,
     StartNoWine32,
+    StartTooMany,
     // The notice after a settings save that failed.
     NoticeRunOptions,
     NoticeJoystick,

@@ -264,6 +264,9 @@ std::string describeFailedStart(const StartResult& start, std::string_view title
         for (const std::string& command : wine32InstallCommands())
             text += "\n    " + command;
         break;
+    case StartProblem::TooMany:
+        text += "\n\n" + say(Text::StartTooMany);
+        break;
     case StartProblem::None:
         text += "\n\n" + start.failure;
         break;

@@ -1,5 +1,6 @@
 #include "platform/processes/child_reaper.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -110,14 +111,18 @@ bool track(pid_t pid)
 
 } // namespace
 
+bool canReapAnother()
+{
+    return std::any_of(g_children.begin(), g_children.end(),
+                       [](const Slot& slot) { return slot.state.load() == Free; });
+}
+
 void reapWhenDone(pid_t pid)
 {
     std::call_once(g_installed, installHandler);
-    if (!track(pid)) {
-        // Every slot holds an ended child nobody collected: make room.
-        takeEndedChildren();
-        track(pid);
-    }
+    // The caller asked canReapAnother first; a slot that holds an end nobody took yet is
+    // never given away, or that end would go unheard.
+    track(pid);
     // The child may have ended before it was in the table, and its signal found nothing.
     reapEndedChildren(false);
 }

@@ -10,6 +10,10 @@ namespace tarvenor {
 /// to them.
 void reapWhenDone(pid_t pid);
 
+/// Whether reapWhenDone can take one more child: it holds a fixed number (the signal handler may
+/// not allocate), far more than anyone runs at once.
+bool canReapAnother();
+
 /// How a child given to reapWhenDone ended.
 struct ChildEnd {
     pid_t pid = -1;

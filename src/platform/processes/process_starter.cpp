@@ -207,6 +207,12 @@ StartResult DetachedProcessStarter::start(const Command& command)
         }
     }
 
+    if (!canReapAnother()) {
+        StartResult result = StartResult::refused(
+            "too many programs started by the launcher are still running", StartProblem::TooMany);
+        result.program = lookup.found;
+        return result;
+    }
     RunLog log = openRunLog(m_programDir);
     pid_t pid = -1;
     const int err =

@@ -26,6 +26,7 @@ enum class StartProblem {
     Refused,  ///< the system would not start it: reason says why
     NoWine,   ///< a Windows program, and no wine
     NoWine32, ///< a 32-bit Windows program, and Wine without its 32-bit part
+    TooMany,  ///< so many started programs still run that another could not be heard end
 };
 
 /// The answer of a start: empty failure means the program is running.
