@@ -463,6 +463,40 @@ TEST(SettingsSave, ConcurrentSavesKeepEveryChange)
     }
 }
 
+// A journal is readable by whoever may write the file: it takes the file's group and mode. One
+// cut short can put nothing back and is removed, as one for another file is.
+TEST(SettingsSave, JournalsTakeTheFilesModeAndAShortOneIsRemoved)
+{
+    TempDir dir;
+    const auto file = dir / "tarvenor.cfg";
+    writeFile(file, settingsWith(10));
+    ::chmod(file.c_str(), 0664);
+    if (::geteuid() == 0)
+        ::chown(file.c_str(), 0, kOtherGroup);
+    std::filesystem::create_hard_link(file, dir / "twin.cfg"); // the save goes in place
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_stopAt = SaveStep::JournalWritten;
+        setSaveStepHook(stopAtStep);
+        writeProfileString(file, "General", "language", "x");
+        _exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const auto journal = dir / ".tarvenor.cfg.tarvenor-journal";
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    EXPECT_EQ(statOf(journal).st_mode & 07777, 0664u);
+    EXPECT_EQ(statOf(journal).st_gid, statOf(file).st_gid);
+
+    // Cut short: the next read leaves the file as it is and takes the journal away.
+    const std::string whole = readFile(journal);
+    writeFile(journal, whole.substr(0, whole.size() - 5));
+    EXPECT_EQ(readSavedProfileString(file, "Video", "key5").value, "value 5");
+    EXPECT_EQ(readFile(file), settingsWith(10));
+    EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
 TEST(SettingsSave, ALockHeldTooLongFailsTheSaveInsteadOfHanging)
 {
     TempDir dir;

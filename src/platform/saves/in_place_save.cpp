@@ -91,6 +91,11 @@ std::filesystem::path writeJournal(const std::filesystem::path& target, const st
             return {};
         }
     }
+    // Whoever may write the file may need to finish its save: the journal takes the file's group
+    // and the read and write bits of its mode.
+    // A user not in the file's group keeps the journal in their own.
+    [[maybe_unused]] const int grouped = ::fchown(temp.fd, static_cast<uid_t>(-1), st.st_gid);
+    ::fchmod(temp.fd, st.st_mode & 0666);
     const bool ok = writeAll(temp.fd, journalHeader(st, content.size()))
                     && writeAll(temp.fd, content) && ::fsync(temp.fd) == 0;
     const int writeErr = errno;
@@ -136,8 +141,9 @@ SaveResult rewrite(const std::filesystem::path& target, std::string_view content
     return ok ? SaveResult{true, {}, 0} : failed(err);
 }
 
-/// The content of a journal of ours for the file st describes; nullopt for anything else.
-enum class JournalKind { NotOurs, ForAnotherFile, ForThisFile };
+/// What a journal found beside a file is: not ours, ours but of no use (for another file, or
+/// cut short), or ours for this file, with its content.
+enum class JournalKind { NotOurs, Useless, ForThisFile };
 
 JournalKind readJournal(const std::filesystem::path& journal, const struct stat& target,
                         std::string* content)
@@ -168,11 +174,14 @@ JournalKind readJournal(const std::filesystem::path& journal, const struct stat&
             return JournalKind::NotOurs;
         p = next < last ? next + 1 : next;
     }
+    // A journal is complete before it is renamed into place, so a short one was cut by something
+    // else (a full disk, a bad copy): it can put nothing back, and would be read again at every
+    // access.
     if (numbers[2] != bytes.size() - end - 1)
-        return JournalKind::NotOurs; // cannot happen to a renamed journal; leave it be
+        return JournalKind::Useless;
     if (numbers[0] != static_cast<unsigned long long>(target.st_dev)
         || numbers[1] != static_cast<unsigned long long>(target.st_ino))
-        return JournalKind::ForAnotherFile;
+        return JournalKind::Useless;
     *content = bytes.substr(end + 1);
     return JournalKind::ForThisFile;
 }
@@ -234,7 +243,7 @@ InterruptedSave finishInterruptedSave(const std::filesystem::path& target)
         switch (readJournal(journal, st, &content)) {
         case JournalKind::NotOurs:
             break;
-        case JournalKind::ForAnotherFile:
+        case JournalKind::Useless:
             ::unlink(journal.c_str());
             break;
         case JournalKind::ForThisFile: {
