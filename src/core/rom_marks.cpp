@@ -157,9 +157,7 @@ RomMark markGame(const std::string& token, RomFolderView& folder, const Wording&
 
 std::filesystem::path romFolderFor(const std::filesystem::path& programDir, const char* pathValue)
 {
-    const ProgramLookup lookup =
-        findProgram("cps2mame.exe", programSearchPlaces(programDir, pathValue));
-    return lookup.found.empty() ? std::filesystem::path() : lookup.found.parent_path() / "roms";
+    return romPlaceFor(programDir, pathValue).roms;
 }
 
 RomPlace romPlaceFor(const std::filesystem::path& programDir, const char* pathValue)

@@ -30,14 +30,9 @@ std::string failureKey(std::string_view section, std::string_view key, const Wri
 
 } // namespace
 
-bool SaveNotices::wouldTell(std::string_view section, std::string_view key,
-                            const WriteOutcome& outcome) const
-{
-    return !outcome.stored && failureKey(section, key, outcome) != m_lastFailure;
-}
-
 std::optional<std::string> SaveNotices::onSave(std::string_view section, std::string_view key,
-                                               const WriteOutcome& outcome, const Wording& say)
+                                               const WriteOutcome& outcome,
+                                               const std::function<Wording()>& wording)
 {
     if (outcome.stored) {
         // A value that was stored already says nothing of whether the file can be written.
@@ -45,9 +40,11 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
             m_lastFailure.clear();
         return std::nullopt;
     }
-    if (!wouldTell(section, key, outcome))
+    const std::string failure = failureKey(section, key, outcome);
+    if (failure == m_lastFailure)
         return std::nullopt;
-    m_lastFailure = failureKey(section, key, outcome);
+    m_lastFailure = failure;
+    const Wording say = wording ? wording() : Wording();
     const Saved saved = whatWasSaved(section, key);
     static constexpr Text kWhat[] = {Text::NoticeRunOptions, Text::NoticeJoystick,
                                      Text::NoticeLanguage, Text::NoticeChoice};

@@ -3,6 +3,7 @@
 #include "core/player_texts.h"
 #include "core/settings_file.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,14 +16,12 @@ namespace tarvenor {
 /// repeats.
 class SaveNotices {
 public:
-    /// Takes in the outcome of one save of section/key. The notice to show now, if any.
+    /// Takes in the outcome of one save of section/key. The notice to show now, if any, in the
+    /// words that wording gives (read only when there is a notice; English when empty), so
+    /// that a Run's writes that succeed stay cheap.
     std::optional<std::string> onSave(std::string_view section, std::string_view key,
-                                      const WriteOutcome& outcome, const Wording& say);
-
-    /// Whether a save failure would be news now: a caller that words a notice only when it
-    /// is shown asks this first.
-    bool wouldTell(std::string_view section, std::string_view key,
-                   const WriteOutcome& outcome) const;
+                                      const WriteOutcome& outcome,
+                                      const std::function<Wording()>& wording = {});
 
 private:
     /// What a failed save was about, and why it failed; empty after a save that succeeded.

@@ -70,10 +70,8 @@ MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter
     buildControls();
     m_context.settings.setWriteObserver(
         [this](std::string_view section, std::string_view key, const WriteOutcome& outcome) {
-            // Worded only when there is news: a Run's writes that succeed stay cheap.
-            const std::optional<std::string> notice = m_saveNotices.onSave(
-                section, key, outcome,
-                m_saveNotices.wouldTell(section, key, outcome) ? wording() : Wording());
+            const std::optional<std::string> notice =
+                m_saveNotices.onSave(section, key, outcome, [this] { return wording(); });
             if (!notice)
                 return;
             // During a Run the game starts first; the notice follows it.
