@@ -1,6 +1,6 @@
 // What a save does to the file on disk: links, owners, folders, leftovers and unchanged content.
 #include "core/settings_file.h"
-#include "platform/saves/folder_lock.h"
+#include "platform/saves/file_lock.h"
 #include "platform/saves/profile_file.h"
 #include "platform/saves/save_steps.h"
 #include "temp_dir.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -39,6 +40,22 @@ std::size_t entriesIn(const std::filesystem::path& dir)
 {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
 }
+
+/// Holds a file's lock as a save under way does, for as long as it lives.
+class SaveHeld {
+public:
+    explicit SaveHeld(const std::filesystem::path& file)
+        : m_fd(::open(file.c_str(), O_RDWR | O_CLOEXEC))
+    {
+        EXPECT_EQ(lockFile(m_fd, true, kSaveLockTimeout), FileLockOutcome::Held);
+    }
+    ~SaveHeld() { ::close(m_fd); }
+    SaveHeld(const SaveHeld&) = delete;
+    SaveHeld& operator=(const SaveHeld&) = delete;
+
+private:
+    int m_fd;
+};
 
 /// Points the user's state folder (where journals of unwritable folders go) at a folder that
 /// any user may write, for as long as it lives.
@@ -502,8 +519,7 @@ TEST(SettingsSave, ALockHeldTooLongFailsTheSaveInsteadOfHanging)
     TempDir dir;
     const auto file = dir / "tarvenor.cfg";
     writeFile(file, "[A]\r\nk=1\r\n");
-    const FolderLock held(dir.path(), FolderLock::Mode::Exclusive, kSaveLockTimeout);
-    ASSERT_FALSE(held.failed());
+    const SaveHeld held(file);
     const ProfileWrite write = writeProfileString(file, "A", "k", "2");
     EXPECT_FALSE(write.stored);
     EXPECT_EQ(write.error, EWOULDBLOCK) << write.failure;
@@ -527,8 +543,7 @@ TEST(SettingsSave, AReadLeavesAJournalWhoseSaveHoldsTheLock)
     }
     ::waitpid(child, nullptr, 0);
     {
-        const FolderLock saving(dir.path(), FolderLock::Mode::Exclusive, kSaveLockTimeout);
-        ASSERT_FALSE(saving.failed());
+        const SaveHeld saving(file);
         readSavedProfileString(file, "A", "k");
         EXPECT_EQ(readFile(file), "[A]\r\nk=1\r\n") << "the file is the saver's to rewrite";
     }

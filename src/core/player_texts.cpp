@@ -63,7 +63,13 @@ const std::array<TextEntry, kTextCount> kTextTable{{
      "The disk that holds the program folder is full. Free some space on it."},
     {Text::ReasonReadOnly, "reason_read_only", "The program folder is on a read-only medium."},
     {Text::ReasonBusy, "reason_busy",
-     "Another Tarvenor was saving its settings in the same folder and did not finish in time."},
+     "Another Tarvenor was saving the same settings file and did not finish in time."},
+    {Text::ReasonHeldByOther, "reason_held_by_other",
+     "Another program keeps the settings file locked, so Tarvenor could not save it safely. "
+     "Close the program that has it open."},
+    {Text::NoticeUnlocked, "notice_unlocked",
+     "Your settings were saved, but the file system that holds the program folder cannot lock "
+     "files. If two Tarvenors save at the same moment, one of them may lose a change."},
     {Text::NextRun, "next_run",
      "Your options were used for this game, and the next Run writes them again."},
     {Text::NextChoice, "next_choice",

@@ -68,6 +68,8 @@ enum class Text : std::uint8_t {
     ReasonDiskFull,
     ReasonReadOnly,
     ReasonBusy,
+    ReasonHeldByOther,
+    NoticeUnlocked,
     NextRun,
     NextChoice,
     // The language chooser.

@@ -38,7 +38,10 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
         // A value that was stored already says nothing of whether the file can be written.
         if (!outcome.unchanged)
             m_lastFailure.clear();
-        return std::nullopt;
+        if (!outcome.unlocked || m_toldUnlocked)
+            return std::nullopt;
+        m_toldUnlocked = true;
+        return (wording ? wording() : Wording())(Text::NoticeUnlocked);
     }
     const std::string failure = failureKey(section, key, outcome);
     if (failure == m_lastFailure)
@@ -54,6 +57,7 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
         {SaveProblem::DiskFull, Text::ReasonDiskFull},
         {SaveProblem::ReadOnlyMedium, Text::ReasonReadOnly},
         {SaveProblem::Busy, Text::ReasonBusy},
+        {SaveProblem::HeldByOther, Text::ReasonHeldByOther},
     };
     // Any other reason is the system's own words, already in the first line.
     for (const auto& [problem, reason] : kReasons) {

@@ -13,7 +13,7 @@ namespace tarvenor {
 /// Decides when the player hears that a settings save failed, and says what is true: what was
 /// not saved, why, and what happens next. A notice comes for the first failure, again for a
 /// failure after a save that wrote the file or for another reason, and never while the same failure
-/// repeats.
+/// repeats. A save stored without a lock (the file system takes none) is told of once.
 class SaveNotices {
 public:
     /// Takes in the outcome of one save of section/key. The notice to show now, if any, in the
@@ -26,6 +26,8 @@ public:
 private:
     /// What a failed save was about, and why it failed; empty after a save that succeeded.
     std::string m_lastFailure;
+    /// Saves without a lock are told of once: nothing the player does changes it.
+    bool m_toldUnlocked = false;
 };
 
 } // namespace tarvenor

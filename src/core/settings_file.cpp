@@ -24,6 +24,8 @@ SaveProblem problemOf(int error)
         return SaveProblem::ReadOnlyMedium;
     case EWOULDBLOCK:
         return SaveProblem::Busy;
+    case EBUSY:
+        return SaveProblem::HeldByOther;
     default:
         return SaveProblem::Other;
     }
@@ -52,7 +54,7 @@ WriteOutcome SettingsFile::WriteIni(std::string_view section, std::string_view k
                                     std::string_view value) const
 {
     ProfileWrite write = writeProfileString(m_path, section, key, value);
-    WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged};
+    WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged, write.unlocked};
     if (!write.stored) {
         std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
         outcome = WriteOutcome{false, std::move(write.failure), problemOf(write.error)};

@@ -21,7 +21,7 @@ struct TextRead {
 };
 
 /// Why a settings write stored nothing, in the terms the user is told.
-enum class SaveProblem { None, NoPermission, DiskFull, ReadOnlyMedium, Busy, Other };
+enum class SaveProblem { None, NoPermission, DiskFull, ReadOnlyMedium, Busy, HeldByOther, Other };
 
 /// A settings write that did not store its value, or success.
 struct WriteOutcome {
@@ -29,6 +29,7 @@ struct WriteOutcome {
     std::string failure;
     SaveProblem problem = SaveProblem::None;
     bool unchanged = false; ///< stored already: nothing was written, so nothing was learnt
+    bool unlocked = false;  ///< stored without the lock that keeps two launchers' saves apart
 };
 
 /// ReadIni and WriteIni: the only access to tarvenor.cfg in the program directory.

@@ -5,10 +5,16 @@
 #include "platform/saves/save_steps.h"
 #include "platform/saves/save_temporaries.h"
 
+#include "platform/saves/writer_trust.h"
+
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tarvenor {
@@ -21,9 +27,16 @@ namespace {
 // one is there, puts its content into the file before anything else. So a crash at any moment
 // leaves either no journal and the old file (the journal was not complete yet), or a complete
 // journal that the next access applies, whatever state the file was left in; a crash during that
-// replay is repaired by the next one. The folder lock keeps other launchers out meanwhile.
+// replay is repaired by the next one. The file's own lock keeps other launchers out meanwhile.
+//
+// The journal lies beside the path that was saved, or in the saver's state folder when that
+// folder takes no new files. A file with other links is reached by other paths too, and other
+// users cannot look into the saver's state folder, so the file itself then carries the
+// journal's path in an extended attribute while the save is under way: whoever cannot read
+// that journal at least knows that the file may be half written.
 constexpr std::string_view kJournalMarker = "TARVENOR SAVE JOURNAL 1\n";
 constexpr std::string_view kJournalSuffix = ".tarvenor-journal";
+constexpr const char* kJournalAttribute = "user.tarvenor.journal";
 constexpr std::size_t kMaxJournalBytes = 64 * 1024 * 1024 + 256;
 
 SaveResult failed(int err)
@@ -36,7 +49,7 @@ std::string inodeName(const struct stat& st)
     return std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
 }
 
-// Both journal paths are looked for on every access, so they are made with plain strings.
+// The journal paths are looked for on every access, so they are made with plain strings.
 std::filesystem::path journalBeside(const std::filesystem::path& target)
 {
     const std::string& path = target.native();
@@ -57,6 +70,16 @@ std::filesystem::path journalInStateFolder(const struct stat& st)
     std::string journal = state.native();
     journal.append("/journals/").append(inodeName(st)).append(kJournalSuffix);
     return journal;
+}
+
+/// The journal that the file names in its attribute, if any.
+std::filesystem::path journalNamedByFile(const std::filesystem::path& target)
+{
+    char name[4096];
+    const ssize_t n = ::getxattr(target.c_str(), kJournalAttribute, name, sizeof name);
+    if (n <= 0 || name[0] != '/')
+        return {};
+    return std::string(name, static_cast<std::size_t>(n));
 }
 
 std::string journalHeader(const struct stat& st, std::size_t size)
@@ -141,25 +164,51 @@ SaveResult rewrite(const std::filesystem::path& target, std::string_view content
     return ok ? SaveResult{true, {}, 0} : failed(err);
 }
 
-/// What a journal found beside a file is: not ours, ours but of no use (for another file, or
-/// cut short), or ours for this file, with its content.
-enum class JournalKind { NotOurs, Useless, ForThisFile };
+/// What a journal found for a file is: not ours, someone else's, ours but of no use (for another
+/// file, or cut short), ours but unreadable, or ours for this file, with its content.
+enum class JournalKind { NotOurs, Untrusted, Useless, Unreadable, ForThisFile };
+
+/// Says once, on standard error, that a journal from someone who may not write the file was
+/// left alone.
+void reportUntrusted(const std::filesystem::path& journal, uid_t owner)
+{
+    static std::mutex lock;
+    static std::set<std::string> told;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (told.insert(journal.native()).second)
+        std::fprintf(stderr,
+                     "tarvenor: ignored %s: written by user %u, who may not write the settings\n",
+                     journal.c_str(), static_cast<unsigned>(owner));
+}
 
 JournalKind readJournal(const std::filesystem::path& journal, const struct stat& target,
                         std::string* content)
 {
     const int fd =
         ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0) {
+        // One we may not read counts only when its owner could have written the file.
+        struct stat st {};
+        if (errno == EACCES && ::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+            && couldWrite(st.st_uid, target))
+            return JournalKind::Unreadable;
         return JournalKind::NotOurs;
+    }
     struct stat st {};
     std::string bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && couldWrite(st.st_uid, target)
         && static_cast<std::size_t>(st.st_size) <= kMaxJournalBytes) {
         bytes.resize(static_cast<std::size_t>(st.st_size));
         bytes.resize(readAt(fd, 0, bytes.data(), bytes.size()));
     }
     ::close(fd);
+    if (!regular)
+        return JournalKind::NotOurs;
+    if (!couldWrite(st.st_uid, target)) {
+        reportUntrusted(journal, st.st_uid);
+        return JournalKind::Untrusted;
+    }
     if (!bytes.starts_with(kJournalMarker))
         return JournalKind::NotOurs;
     const std::size_t end = bytes.find('\n', kJournalMarker.size());
@@ -201,6 +250,13 @@ SaveResult saveInPlace(const std::filesystem::path& target, const struct stat& s
     const std::filesystem::path journal = writeJournal(target, st, content, &err);
     if (journal.empty())
         return failed(err);
+    // Where the file system keeps no attributes, only the path that was saved finds the journal.
+    std::error_code ec;
+    const std::string named = std::filesystem::absolute(journal, ec).native();
+    const bool pointed = (st.st_nlink > 1 || journal != journalBeside(target))
+                         && ::setxattr(target.c_str(), kJournalAttribute, named.data(),
+                                       named.size(), 0)
+                                == 0;
     reachSaveStep(SaveStep::JournalWritten);
     bool touched = false;
     const SaveResult result = rewrite(target, content, &touched);
@@ -209,55 +265,87 @@ SaveResult saveInPlace(const std::filesystem::path& target, const struct stat& s
     reachSaveStep(SaveStep::Rewritten);
     ::unlink(journal.c_str());
     syncFolder(journal.parent_path());
+    if (pointed)
+        ::removexattr(target.c_str(), kJournalAttribute);
     return result;
 }
 
-bool journalBesidePending(const std::filesystem::path& target)
+bool interruptedSavePending(const std::filesystem::path& target, const struct stat& st)
 {
-    return isPresent(journalBeside(target));
+    return isPresent(journalBeside(target)) || isPresent(journalInStateFolder(st))
+           || !journalNamedByFile(target).empty();
 }
 
-bool journalInStateFolderPending(const struct stat& st)
+PendingSave findPendingSave(const std::filesystem::path& target, const struct stat& st, bool tidy)
 {
-    return isPresent(journalInStateFolder(st));
-}
-
-bool interruptedSavePending(const std::filesystem::path& target)
-{
-    if (journalBesidePending(target))
-        return true;
-    struct stat st {};
-    return ::stat(target.c_str(), &st) == 0 && journalInStateFolderPending(st);
-}
-
-InterruptedSave finishInterruptedSave(const std::filesystem::path& target)
-{
-    InterruptedSave outcome{true, {}, {}};
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return outcome;
-    for (const std::filesystem::path& journal : {journalBeside(target), journalInStateFolder(st)}) {
-        if (!isPresent(journal))
+    std::filesystem::path places[] = {journalBeside(target), journalInStateFolder(st),
+                                      journalNamedByFile(target)};
+    if (places[2] == places[0] || places[2] == places[1])
+        places[2].clear();
+    PendingSave found;
+    for (const std::filesystem::path& journal : places) {
+        struct stat there {};
+        const bool present = !journal.empty() && ::lstat(journal.c_str(), &there) == 0;
+        // Only someone who may write the file can name a journal in it: one we may not even
+        // look at is still a save that may have been cut short.
+        const bool hidden = !present && errno == EACCES && journal == places[2];
+        if (!present && !hidden)
             continue;
         std::string content;
-        switch (readJournal(journal, st, &content)) {
+        switch (hidden ? JournalKind::Unreadable : readJournal(journal, st, &content)) {
         case JournalKind::NotOurs:
+        case JournalKind::Untrusted:
             break;
         case JournalKind::Useless:
-            ::unlink(journal.c_str());
+            if (tidy)
+                ::unlink(journal.c_str());
             break;
+        case JournalKind::Unreadable:
+        {
+            PendingSave unreadable;
+            unreadable.state = PendingSave::State::Unreadable;
+            unreadable.journal = journal;
+            unreadable.failure = journal.string()
+                                 + ": an earlier save was cut short, and what it was writing "
+                                   "cannot be read: "
+                                 + std::strerror(EACCES);
+            return unreadable;
+        }
         case JournalKind::ForThisFile: {
-            bool touched = false;
-            const SaveResult put = rewrite(target, content, &touched);
-            if (!put.saved)
-                return InterruptedSave{false, std::move(content), put.failure};
-            ::unlink(journal.c_str());
-            syncFolder(journal.parent_path());
+            // Two journals for one file: the one written last is the newer save, and both go
+            // once it is put back.
+            std::error_code ec;
+            const bool newer = found.state == PendingSave::State::None
+                               || std::filesystem::last_write_time(journal, ec)
+                                      > std::filesystem::last_write_time(found.journal, ec);
+            if (found.state != PendingSave::State::None)
+                found.older.push_back(newer ? found.journal : journal);
+            if (newer) {
+                found.state = PendingSave::State::Content;
+                found.content = std::move(content);
+                found.journal = journal;
+            }
             break;
         }
         }
     }
-    return outcome;
+    return found;
+}
+
+SaveResult finishPendingSave(const std::filesystem::path& target, const PendingSave& pending)
+{
+    if (pending.state != PendingSave::State::Content)
+        return SaveResult{true, {}, 0};
+    bool touched = false;
+    const SaveResult put = rewrite(target, pending.content, &touched);
+    if (!put.saved)
+        return put;
+    for (const std::filesystem::path& older : pending.older)
+        ::unlink(older.c_str());
+    ::unlink(pending.journal.c_str());
+    syncFolder(pending.journal.parent_path());
+    ::removexattr(target.c_str(), kJournalAttribute);
+    return put;
 }
 
 } // namespace tarvenor

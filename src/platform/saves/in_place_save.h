@@ -6,33 +6,41 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tarvenor {
 
 /// Replaces the content of the existing regular file target through its own inode, so that
 /// links, owner and mode stay; as crash-safe as a rename (see the .cpp). The caller holds the
-/// folder's lock exclusively; st is target's stat.
+/// file's lock exclusively; st is target's stat.
 SaveResult saveInPlace(const std::filesystem::path& target, const struct stat& st,
                        std::string_view content);
 
-/// True when a journal of an interrupted in-place save of target may be waiting: a few stats.
-bool interruptedSavePending(const std::filesystem::path& target);
+/// True when a journal of an in-place save of the file st describes, at target, may be waiting:
+/// a few stats and one attribute read.
+bool interruptedSavePending(const std::filesystem::path& target, const struct stat& st);
 
-/// interruptedSavePending in two halves, for a caller that has target's stat already: the
-/// journal beside target, and the one in the state folder for the file st describes.
-bool journalBesidePending(const std::filesystem::path& target);
-bool journalInStateFolderPending(const struct stat& st);
-
-/// What finishing an interrupted in-place save found.
-struct InterruptedSave {
-    bool finished = false; ///< target holds the journal's content again, or nothing was due
-    std::string content;   ///< the journal's content, when it could not be put back
-    std::string failure;   ///< why it could not
+/// A journal found for a file: what an in-place save of it was writing.
+struct PendingSave {
+    enum class State {
+        None,       ///< nothing to put back
+        Content,    ///< content is what the file is becoming
+        Unreadable, ///< a journal that may be due cannot be read: the file may be half written
+    };
+    State state = State::None;
+    std::string content;
+    std::filesystem::path journal;
+    std::vector<std::filesystem::path> older; ///< journals of earlier saves, removed with it
+    std::string failure; ///< for Unreadable: the journal and the reason
 };
 
-/// Puts the content of a journal found for target into target and removes the journal; a
-/// journal for another file (same name, other inode) is removed. Call with the folder's lock
+/// Looks for a journal of the file st describes, at target. Only a journal whose owner could
+/// have written the file is trusted; any other is left alone and reported once. With tidy (the
+/// file's lock held exclusively), a journal of ours that can put nothing back is removed.
+PendingSave findPendingSave(const std::filesystem::path& target, const struct stat& st, bool tidy);
+
+/// Puts a pending save's content into target and removes its journal. Call with the file's lock
 /// held exclusively.
-InterruptedSave finishInterruptedSave(const std::filesystem::path& target);
+SaveResult finishPendingSave(const std::filesystem::path& target, const PendingSave& pending);
 
 } // namespace tarvenor

@@ -1,6 +1,7 @@
 #include "platform/saves/profile_file.h"
 
 #include "platform/saves/atomic_save.h"
+#include "platform/saves/file_lock.h"
 #include "platform/saves/folder_lock.h"
 #include "platform/saves/in_place_save.h"
 #include "platform/text/ini_dialect.h"
@@ -9,11 +10,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarvenor {
 namespace {
+
+/// The failure of a save that met another launcher's save.
+constexpr const char* kSaveMet = "another Tarvenor was saving the same settings file";
 
 // Far beyond any real settings or language file; anything larger is not read into memory.
 constexpr off_t kMaxProfileBytes = 64 * 1024 * 1024;
@@ -52,25 +57,12 @@ struct FileBytes {
 // would be read twice when it changes.
 constexpr off_t kQuickLookBytes = 256 * 1024;
 
-/// The whole file; with noFollow, a symlink in file's place fails with ELOOP. A file larger than
-/// maxBytes fails.
-FileBytes readWholeFile(const std::filesystem::path& file, bool noFollow = false,
-                        off_t maxBytes = kMaxProfileBytes)
+/// The whole of the file open on fd, which may not be larger than maxBytes.
+FileBytes readOpenFile(int fd, off_t maxBytes = kMaxProfileBytes)
 {
     FileBytes result;
-    // O_NONBLOCK keeps a FIFO put in the file's place from hanging the launcher.
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
-                                               | (noFollow ? O_NOFOLLOW : 0)));
-    if (fd.get() < 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR || err == EISDIR)
-            return result;
-        result.state = FileState::Failed;
-        result.failure = errnoText(err);
-        return result;
-    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         result.state = FileState::Failed;
         result.failure = errnoText(errno);
         return result;
@@ -94,8 +86,8 @@ FileBytes readWholeFile(const std::filesystem::path& file, bool noFollow = false
     for (;;) {
         if (filled == result.bytes.size())
             result.bytes.resize(filled + 4096); // the file may have grown since fstat
-        const ssize_t n =
-            ::read(fd.get(), result.bytes.data() + filled, result.bytes.size() - filled);
+        const ssize_t n = ::pread(fd, result.bytes.data() + filled, result.bytes.size() - filled,
+                                  static_cast<off_t>(filled));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -117,6 +109,40 @@ FileBytes readWholeFile(const std::filesystem::path& file, bool noFollow = false
     return result;
 }
 
+/// Opens file for reading; O_NONBLOCK keeps a FIFO put in the file's place from hanging the
+/// launcher. With noFollow, a symlink in file's place fails with ELOOP.
+int openForReading(const std::filesystem::path& file, bool noFollow = false)
+{
+    return ::open(file.c_str(),
+                  O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
+}
+
+/// What opening a file that could not be opened means: missing, or a failure.
+FileBytes notOpened(int err)
+{
+    FileBytes result;
+    if (err == ENOENT || err == ENOTDIR || err == EISDIR)
+        return result;
+    result.state = FileState::Failed;
+    result.failure = errnoText(err);
+    return result;
+}
+
+/// The whole file; a file larger than maxBytes fails.
+FileBytes readWholeFile(const std::filesystem::path& file, bool noFollow = false,
+                        off_t maxBytes = kMaxProfileBytes)
+{
+    FileDescriptor fd(openForReading(file, noFollow));
+    if (fd.get() < 0)
+        return notOpened(errno);
+    return readOpenFile(fd.get(), maxBytes);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 mode_t defaultFileMode()
 {
     const mode_t mask = ::umask(022);
@@ -124,24 +150,69 @@ mode_t defaultFileMode()
     return 0666 & ~mask;
 }
 
+ProfileWrite unchangedWrite()
+{
+    ProfileWrite write{true, {}, 0};
+    write.unchanged = true;
+    return write;
+}
+
 ProfileWrite failedWrite(const std::filesystem::path& file, const std::string& reason, int error)
 {
     return ProfileWrite{false, file.string() + ": " + reason, error};
 }
 
-/// Puts back what an interrupted in-place save of target was writing, under the folder's lock.
-/// When that cannot be done, the journal's content is what the file should hold, and reads get it.
-InterruptedSave finishPendingSave(const std::filesystem::path& target, bool lockHeld)
+/// What the file at target holds for a reader: the content of a save that was cut short or is
+/// under way, else the file itself. A pending save is put into the file when this user may write
+/// it and no other save holds it; a save under way is read past, through its journal, once the
+/// reader has waited its patience.
+FileBytes readSavedFile(const std::filesystem::path& target)
 {
-    if (!interruptedSavePending(target))
-        return InterruptedSave{true, {}, {}};
-    if (lockHeld)
-        return finishInterruptedSave(target);
-    const FolderLock lock(folderOf(target), FolderLock::Mode::Exclusive, kSaveLockTimeout);
-    // Another launcher holds the lock: the journal is its save under way, not ours to finish.
-    if (lock.failed())
-        return InterruptedSave{true, {}, {}};
-    return finishInterruptedSave(target);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return readWholeFile(target);
+    auto pendingContent = [&](const PendingSave& pending) -> std::optional<FileBytes> {
+        FileBytes result;
+        result.st = st;
+        switch (pending.state) {
+        case PendingSave::State::None:
+            return std::nullopt;
+        case PendingSave::State::Unreadable:
+            result.state = FileState::Failed;
+            result.failure = pending.failure;
+            return result;
+        case PendingSave::State::Content:
+            break;
+        }
+        result.state = FileState::Read;
+        result.bytes = pending.content;
+        return result;
+    };
+    if (interruptedSavePending(target, st)) {
+        const FileDescriptor writer(
+            ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        struct stat opened {};
+        const bool mine = writer.get() >= 0 && ::fstat(writer.get(), &opened) == 0
+                          && sameFile(opened, st)
+                          && lockFile(writer.get(), true, kReaderPatience)
+                                 == FileLockOutcome::Held;
+        const PendingSave pending = findPendingSave(target, st, mine);
+        if (mine && pending.state == PendingSave::State::Content
+            && finishPendingSave(target, pending).saved)
+            return readOpenFile(writer.get());
+        if (auto content = pendingContent(pending))
+            return *content;
+    }
+    const FileDescriptor fd(openForReading(target));
+    if (fd.get() < 0)
+        return notOpened(errno);
+    // Shared: another launcher's in-place save is never read half done. Only a save holds the
+    // lock against a read, and one that holds it longer than a save takes is read past.
+    if (lockFile(fd.get(), false, kReaderPatience) == FileLockOutcome::Saving) {
+        if (auto content = pendingContent(findPendingSave(target, st, false)))
+            return *content;
+    }
+    return readOpenFile(fd.get());
 }
 
 ProfileRead valueIn(const std::filesystem::path& file, const FileBytes& content,
@@ -172,16 +243,7 @@ ProfileRead readSavedProfileString(const std::filesystem::path& file, std::strin
                                    std::string_view key)
 {
     const std::filesystem::path target = followLinks(file).value_or(file);
-    InterruptedSave pending = finishPendingSave(target, false);
-    if (!pending.finished) {
-        FileBytes content;
-        content.state = FileState::Read;
-        content.bytes = std::move(pending.content);
-        return valueIn(file, content, section, key);
-    }
-    // Shared: another launcher's in-place save is never read half done.
-    const FolderLock lock(folderOf(target), FolderLock::Mode::Shared, kSaveLockTimeout);
-    return valueIn(file, readWholeFile(target), section, key);
+    return valueIn(file, readSavedFile(target), section, key);
 }
 
 ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_view section,
@@ -197,30 +259,84 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
     // whole file, and a value already stored there is as good as stored after whoever wrote it.
     // It touches nothing, so a read-only medium is no failure. A link takes the long way.
     const FileBytes current = readWholeFile(file, true, kQuickLookBytes);
-    if (current.state == FileState::Read && !journalBesidePending(file)
-        && !journalInStateFolderPending(current.st)
+    if (current.state == FileState::Read && !interruptedSavePending(file, current.st)
         && ini::writeValue(current.bytes, section, key, value) == current.bytes)
-        return ProfileWrite{true, {}, 0, true};
+        return unchangedWrite();
     const std::optional<std::filesystem::path> target = followLinks(file);
     if (!target)
         return failedWrite(file, errnoText(errno), errno);
-    // The whole read-change-write under one lock: two launchers saving at once both keep their
-    // change, one after the other.
-    const FolderLock lock(folderOf(*target), FolderLock::Mode::Exclusive, kSaveLockTimeout);
-    if (lock.failed())
-        return failedWrite(file, "another Tarvenor kept the settings locked", EWOULDBLOCK);
-    const InterruptedSave pending = finishPendingSave(*target, true);
-    if (!pending.finished)
-        return failedWrite(file, pending.failure, EIO);
-    const FileBytes old = readWholeFile(*target);
+    // The whole read-change-write under the file's own lock, which every link to it shares: two
+    // launchers saving at once both keep their change, one after the other.
+    std::optional<FileDescriptor> held;
+    std::optional<FolderLock> creating;
+    bool unlocked = false;
+    for (int attempt = 0;; ++attempt) {
+        struct stat st {};
+        if (::stat(target->c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return failedWrite(file, errnoText(errno), errno);
+            // No file to lock yet: its folder stands for it while it is made.
+            creating.emplace(folderOf(*target), kSaveLockTimeout);
+            if (creating->failed())
+                return failedWrite(file, kSaveMet, EWOULDBLOCK);
+            if (::stat(target->c_str(), &st) != 0) {
+                unlocked = creating->unlocked();
+                break;
+            }
+            creating.reset(); // made meanwhile: lock it instead
+        }
+        if (S_ISDIR(st.st_mode))
+            return failedWrite(file, "is a directory", EISDIR);
+        if (!S_ISREG(st.st_mode))
+            return failedWrite(file, "not a regular file", EINVAL);
+        const int fd = ::open(target->c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            // A value stored already is no failure, even where the file cannot be written.
+            const int err = errno;
+            const FileBytes old = readSavedFile(*target);
+            if (old.state == FileState::Read
+                && ini::writeValue(old.bytes, section, key, value) == old.bytes)
+                return unchangedWrite();
+            return failedWrite(file, errnoText(err), err);
+        }
+        held.emplace(fd);
+        switch (lockFile(fd, true, kSaveLockTimeout)) {
+        case FileLockOutcome::Held:
+            break;
+        case FileLockOutcome::Saving:
+            return failedWrite(file, kSaveMet, EWOULDBLOCK);
+        case FileLockOutcome::HeldByOther:
+            return failedWrite(file, "another program keeps the settings file locked", EBUSY);
+        case FileLockOutcome::Unsupported:
+            unlocked = true;
+            break;
+        }
+        // A save by rename may have put a new file in place meanwhile: that one is to be locked.
+        struct stat opened {};
+        struct stat now {};
+        if (::fstat(fd, &opened) == 0 && ::stat(target->c_str(), &now) == 0
+            && sameFile(opened, now))
+            break;
+        held.reset();
+        if (attempt == 100)
+            return failedWrite(file, kSaveMet, EWOULDBLOCK);
+    }
+    FileBytes old;
+    if (held) {
+        struct stat st {};
+        ::fstat(held->get(), &st);
+        const PendingSave pending = findPendingSave(*target, st, true);
+        if (pending.state == PendingSave::State::Unreadable)
+            return failedWrite(file, pending.failure, EIO);
+        if (const SaveResult put = finishPendingSave(*target, pending); !put.saved)
+            return failedWrite(file, put.failure, EIO);
+        old = readOpenFile(held->get());
+    }
     if (old.state == FileState::Failed)
         return failedWrite(file, old.failure, EIO);
-    std::error_code ec;
-    if (old.state == FileState::Missing && std::filesystem::is_directory(*target, ec))
-        return failedWrite(file, "is a directory", EISDIR);
     const std::string content = ini::writeValue(old.bytes, section, key, value);
     if (old.state == FileState::Read && content == old.bytes)
-        return ProfileWrite{true, {}, 0, true}; // someone else stored it meanwhile
+        return unchangedWrite(); // someone else stored it meanwhile
     if (old.state == FileState::Read) {
         // Checked by hand as well as by open(): a superuser may open any file for writing, but a
         // file without write bits is still meant to stay as it is.
@@ -232,7 +348,9 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
     const SaveResult saved = saveFileContent(*target, content, defaultFileMode());
     if (!saved.saved)
         return failedWrite(file, saved.failure, saved.error);
-    return ProfileWrite{true, {}, 0};
+    ProfileWrite stored{true, {}, 0};
+    stored.unlocked = unlocked;
+    return stored;
 }
 
 } // namespace tarvenor

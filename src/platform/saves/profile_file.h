@@ -30,8 +30,10 @@ ProfileRead readSavedProfileString(const std::filesystem::path& file, std::strin
 struct ProfileWrite {
     bool stored = false;
     std::string failure;    ///< names the file and the reason when nothing was stored
-    int error = 0;          ///< the reason's errno; EWOULDBLOCK when another launcher kept the lock
+    int error = 0;          ///< the reason's errno; EWOULDBLOCK when another launcher's save kept the lock, EBUSY when another program did
     bool unchanged = false; ///< stored already: nothing was written
+    bool unlocked = false;  ///< stored, on a file system that takes no locks: another launcher
+                            ///< saving at the same moment could have lost a change
 };
 
 /// Sets one value, creating the key, the section or the file as needed. The file is always
