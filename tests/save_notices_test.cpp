@@ -18,6 +18,7 @@ struct Save {
     bool stored;
     SaveProblem problem = SaveProblem::NoPermission;
     bool unchanged = false;
+    bool unlocked = false;
 };
 
 const Save kRunOption{"Video", "windowed", false};
@@ -96,6 +97,9 @@ TEST(SaveNotices, ComeForNewsAndStaySilentWhileTheSameFailureRepeats)
         {"values that were stored already, between failures",
          {kRunOption, {"General", "ddraw", true, SaveProblem::None, true}, kRunOption},
          1},
+        // Nothing the player does makes the file system lock files: said once.
+        {"saves stored without a lock",
+         std::vector<Save>(5, {"Video", "windowed", true, SaveProblem::None, false, true}), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +108,7 @@ TEST(SaveNotices, ComeForNewsAndStaySilentWhileTheSameFailureRepeats)
         for (const Save& save : c.saves) {
             const WriteOutcome outcome{save.stored, save.stored ? "" : "/p: reason",
                                        save.stored ? SaveProblem::None : save.problem,
-                                       save.unchanged};
+                                       save.unchanged, save.unlocked};
             shown += notices.onSave(save.section, save.key, outcome, {}).has_value() ? 1 : 0;
         }
         EXPECT_EQ(shown, c.notices);

@@ -3,6 +3,7 @@
 #include "platform/saves/file_lock.h"
 #include "platform/saves/profile_file.h"
 #include "platform/saves/save_steps.h"
+#include "save_stop.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -19,6 +20,7 @@
 
 using namespace tarvenor;
 using tarvenor::test::asUnprivilegedUser;
+using tarvenor::test::endSavesAt;
 using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
 using tarvenor::test::writeFile;
@@ -81,15 +83,6 @@ private:
     TempDir m_dir;
     std::optional<std::string> m_old;
 };
-
-SaveStep g_stopAt = SaveStep::TemporaryWritten;
-
-/// Ends the saving process at g_stopAt, as a kill there would.
-void stopAtStep(SaveStep step)
-{
-    if (step == g_stopAt)
-        _exit(0);
-}
 
 /// A settings text of a few sections, with one value of the given length in the middle.
 std::string settingsWith(std::size_t valueLength)
@@ -329,8 +322,8 @@ TEST(SettingsSave, AnInPlaceSaveStoppedAtAnyStepLeavesOldOrNew)
                             || ::mount(source.c_str(), file.c_str(), nullptr, MS_BIND, nullptr)
                                    != 0))
                         return 77;
-                    g_stopAt = s.stop.value_or(SaveStep::TemporaryWritten);
-                    setSaveStepHook(s.stop ? stopAtStep : nullptr);
+                    if (s.stop)
+                        endSavesAt(*s.stop);
                     const bool stored =
                         writeProfileString(file, "General", "language", std::string(c.to, 'x'))
                             .stored;
@@ -494,8 +487,7 @@ TEST(SettingsSave, JournalsTakeTheFilesModeAndAShortOneIsRemoved)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        g_stopAt = SaveStep::JournalWritten;
-        setSaveStepHook(stopAtStep);
+        endSavesAt(SaveStep::JournalWritten);
         writeProfileString(file, "General", "language", "x");
         _exit(0);
     }
@@ -536,8 +528,7 @@ TEST(SettingsSave, AReadLeavesAJournalWhoseSaveHoldsTheLock)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        g_stopAt = SaveStep::JournalWritten;
-        setSaveStepHook(stopAtStep);
+        endSavesAt(SaveStep::JournalWritten);
         writeProfileString(file, "A", "k", "2");
         _exit(1);
     }

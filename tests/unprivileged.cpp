@@ -14,10 +14,16 @@ constexpr int kCouldNotDrop = 99;
 
 int asUnprivilegedUser(const std::function<int()>& body)
 {
+    return ::geteuid() == 0 ? asUser(kNobody, kNobody, body)
+                            : asUser(::geteuid(), ::getegid(), body);
+}
+
+int asUser(uid_t uid, gid_t gid, const std::function<int()>& body)
+{
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        if (::geteuid() != uid
+            && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
             _exit(kCouldNotDrop);
         _exit(body());
     }

@@ -11,9 +11,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
-#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -253,10 +253,9 @@ SaveResult saveInPlace(const std::filesystem::path& target, const struct stat& s
     // Where the file system keeps no attributes, only the path that was saved finds the journal.
     std::error_code ec;
     const std::string named = std::filesystem::absolute(journal, ec).native();
-    const bool pointed = (st.st_nlink > 1 || journal != journalBeside(target))
-                         && ::setxattr(target.c_str(), kJournalAttribute, named.data(),
-                                       named.size(), 0)
-                                == 0;
+    const bool pointed =
+        (st.st_nlink > 1 || journal != journalBeside(target))
+        && ::setxattr(target.c_str(), kJournalAttribute, named.data(), named.size(), 0) == 0;
     reachSaveStep(SaveStep::JournalWritten);
     bool touched = false;
     const SaveResult result = rewrite(target, content, &touched);
@@ -284,8 +283,10 @@ PendingSave findPendingSave(const std::filesystem::path& target, const struct st
         places[2].clear();
     PendingSave found;
     for (const std::filesystem::path& journal : places) {
+        if (journal.empty())
+            continue;
         struct stat there {};
-        const bool present = !journal.empty() && ::lstat(journal.c_str(), &there) == 0;
+        const bool present = ::lstat(journal.c_str(), &there) == 0;
         // Only someone who may write the file can name a journal in it: one we may not even
         // look at is still a save that may have been cut short.
         const bool hidden = !present && errno == EACCES && journal == places[2];
@@ -300,8 +301,7 @@ PendingSave findPendingSave(const std::filesystem::path& target, const struct st
             if (tidy)
                 ::unlink(journal.c_str());
             break;
-        case JournalKind::Unreadable:
-        {
+        case JournalKind::Unreadable: {
             PendingSave unreadable;
             unreadable.state = PendingSave::State::Unreadable;
             unreadable.journal = journal;

@@ -31,7 +31,7 @@ struct PendingSave {
     std::string content;
     std::filesystem::path journal;
     std::vector<std::filesystem::path> older; ///< journals of earlier saves, removed with it
-    std::string failure; ///< for Unreadable: the journal and the reason
+    std::string failure;                      ///< for Unreadable: the journal and the reason
 };
 
 /// Looks for a journal of the file st describes, at target. Only a journal whose owner could

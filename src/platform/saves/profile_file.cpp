@@ -194,8 +194,7 @@ FileBytes readSavedFile(const std::filesystem::path& target)
         struct stat opened {};
         const bool mine = writer.get() >= 0 && ::fstat(writer.get(), &opened) == 0
                           && sameFile(opened, st)
-                          && lockFile(writer.get(), true, kReaderPatience)
-                                 == FileLockOutcome::Held;
+                          && lockFile(writer.get(), true, kReaderPatience) == FileLockOutcome::Held;
         const PendingSave pending = findPendingSave(target, st, mine);
         if (mine && pending.state == PendingSave::State::Content
             && finishPendingSave(target, pending).saved)

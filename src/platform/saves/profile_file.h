@@ -29,8 +29,9 @@ ProfileRead readSavedProfileString(const std::filesystem::path& file, std::strin
 /// The answer of a profile write: empty failure means the value is stored.
 struct ProfileWrite {
     bool stored = false;
-    std::string failure;    ///< names the file and the reason when nothing was stored
-    int error = 0;          ///< the reason's errno; EWOULDBLOCK when another launcher's save kept the lock, EBUSY when another program did
+    std::string failure; ///< names the file and the reason when nothing was stored
+    int error = 0; ///< the reason's errno; EWOULDBLOCK when another launcher's save kept the lock,
+                   ///< EBUSY when another program did
     bool unchanged = false; ///< stored already: nothing was written
     bool unlocked = false;  ///< stored, on a file system that takes no locks: another launcher
                             ///< saving at the same moment could have lost a change

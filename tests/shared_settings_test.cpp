@@ -1,0 +1,308 @@
+// A settings file that other users, other folders and other programs share: whose journal
+// counts, who can hold a save or a read up, and links in two folders. The tests run as root and
+// act as other users.
+#include "platform/saves/file_lock.h"
+#include "platform/saves/profile_file.h"
+#include "save_stop.h"
+#include "temp_dir.h"
+#include "unprivileged.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace tarvenor;
+using tarvenor::test::asUser;
+using tarvenor::test::endSavesAt;
+using tarvenor::test::readFile;
+using tarvenor::test::TempDir;
+using tarvenor::test::writeFile;
+
+namespace {
+
+constexpr uid_t kNobody = 65534; // an account whose group is nogroup
+constexpr gid_t kNogroup = 65534;
+constexpr uid_t kStranger = 1234; // no account, so a member of no group
+
+const std::string kSettings = "[A]\r\nk=1\r\n";
+
+/// An account other than nobody whose own group is nogroup (Debian has sync and _apt), or 0.
+uid_t otherMemberOfNogroup()
+{
+    uid_t found = 0;
+    ::setpwent();
+    while (const passwd* account = ::getpwent()) {
+        if (account->pw_gid == kNogroup && account->pw_uid != kNobody && account->pw_uid != 0) {
+            found = account->pw_uid;
+            break;
+        }
+    }
+    ::endpwent();
+    return found;
+}
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+/// The file, owned by owner and group with mode, holding kSettings.
+void makeSettings(const std::filesystem::path& file, uid_t owner, gid_t group, mode_t mode)
+{
+    writeFile(file, kSettings);
+    ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+}
+
+/// A complete journal for file that would give it content, written beside it by owner.
+void plantJournal(const std::filesystem::path& file, const std::string& content, uid_t owner,
+                  gid_t group)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const auto journal =
+        file.parent_path() / ("." + file.filename().string() + ".tarvenor-journal");
+    writeFile(journal, "TARVENOR SAVE JOURNAL 1\n" + std::to_string(st.st_dev) + " "
+                           + std::to_string(st.st_ino) + " " + std::to_string(content.size()) + "\n"
+                           + content);
+    ASSERT_EQ(::chown(journal.c_str(), owner, group), 0);
+    ::chmod(journal.c_str(), 0644);
+}
+
+/// Holds locks on a file in a child process, as another user, until destroyed.
+class LocksHeldBy {
+public:
+    LocksHeldBy(uid_t uid, const std::filesystem::path& file, bool readLock)
+    {
+        int ready[2];
+        int release[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(release), 0);
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            _exit(asUser(uid, kNogroup, [&] {
+                // Every lock that one who may only read can take: the folder's, the file's
+                // flock, and a reader's lock on the whole file.
+                const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+                const int fd = ::open(file.c_str(), O_RDONLY);
+                struct flock reader {};
+                reader.l_type = F_RDLCK;
+                reader.l_whence = SEEK_SET;
+                const bool held = folder >= 0 && fd >= 0 && ::flock(folder, LOCK_EX) == 0
+                                  && ::flock(fd, LOCK_EX) == 0
+                                  && (!readLock || ::fcntl(fd, F_OFD_SETLK, &reader) == 0);
+                const char answer = held ? 'y' : 'n';
+                [[maybe_unused]] const auto told = ::write(ready[1], &answer, 1);
+                char done = 0;
+                [[maybe_unused]] const auto heard = ::read(release[0], &done, 1);
+                return held ? 0 : 1;
+            }));
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char answer = 'n';
+        EXPECT_EQ(::read(ready[0], &answer, 1), 1);
+        EXPECT_EQ(answer, 'y') << "the other user holds the locks";
+        ::close(ready[0]);
+    }
+    ~LocksHeldBy()
+    {
+        ::close(m_release);
+        ::waitpid(m_child, nullptr, 0);
+    }
+    LocksHeldBy(const LocksHeldBy&) = delete;
+    LocksHeldBy& operator=(const LocksHeldBy&) = delete;
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+};
+
+} // namespace
+
+// In a folder that everyone may write, anyone can leave a file under a journal's name. Only a
+// journal from someone who could have written the settings file says what it should hold.
+TEST(SharedSettings, AJournalCountsOnlyFromSomeoneWhoMayWriteTheFile)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to act as other users";
+    struct Case {
+        const char* name;
+        uid_t fileOwner;
+        mode_t fileMode;
+        uid_t journalOwner;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"the owner's", kNobody, 0644, kNobody, true},
+        {"a stranger's, the file not theirs to write", kNobody, 0644, kStranger, false},
+        {"a group member's, the group may write", kStranger, 0664, kNobody, true},
+        // The journal has the file's group, as a set-group-ID folder gives it, but its owner
+        // is in no group.
+        {"a stranger's with the file's group", kNobody, 0664, kStranger, false},
+        {"anyone's, everyone may write", kNobody, 0666, kStranger, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 01777);
+        const auto file = dir / "tarvenor.cfg";
+        makeSettings(file, c.fileOwner, kNogroup, c.fileMode);
+        plantJournal(file, "[A]\r\nk=planted\r\n", c.journalOwner, kNogroup);
+
+        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, c.counts ? "planted" : "1");
+        EXPECT_TRUE(writeProfileString(file, "A", "other", "2").stored)
+            << "someone else's journal never blocks a save";
+        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, c.counts ? "planted" : "1")
+            << "nor is it applied after a save";
+        EXPECT_EQ(readSavedProfileString(file, "A", "other").value, "2");
+    }
+}
+
+// A group shares the folder and the file. One member's save is cut short half way; another
+// member finishes it from the journal, or, where the journal cannot be read, fails and says so
+// rather than go on with half a file.
+TEST(SharedSettings, AGroupMemberFinishesASaveCutShortOrFailsSayingWhy)
+{
+    const uid_t otherMember = otherMemberOfNogroup();
+    if (!runningAsRoot() || otherMember == 0)
+        GTEST_SKIP() << "needs root, and two accounts in one group";
+    for (const bool journalReadable : {true, false}) {
+        SCOPED_TRACE(journalReadable ? "journal readable" : "journal unreadable");
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), 0, kNogroup), 0);
+        ::chmod(dir.path().c_str(), 02775);
+        const auto file = dir / "tarvenor.cfg";
+        std::string big = "[A]\r\nk=1\r\n[B]\r\n";
+        for (int i = 0; i < 20000; ++i)
+            big += "key" + std::to_string(i) + "=value\r\n";
+        writeFile(file, big);
+        ASSERT_EQ(::chown(file.c_str(), 0, kNogroup), 0);
+        ::chmod(file.c_str(), 0664);
+        // Neither member owns the file, so a save cannot replace it and goes in place.
+        ASSERT_EQ(asUser(kNobody, kNogroup,
+                         [&] {
+                             endSavesAt(SaveStep::HalfRewritten);
+                             writeProfileString(file, "A", "k", "2");
+                             return 1;
+                         }),
+                  0);
+        ASSERT_NE(readFile(file), big) << "the file is half written";
+        const auto journal = dir / ".tarvenor.cfg.tarvenor-journal";
+        if (!journalReadable)
+            ::chmod(journal.c_str(), 0600);
+
+        const int answer = asUser(otherMember, kNogroup, [&] {
+            const ProfileRead read = readSavedProfileString(file, "B", "key19999");
+            const ProfileWrite write = writeProfileString(file, "A", "other", "3");
+            if (journalReadable)
+                return read.value == "value" && write.stored ? 0 : 1;
+            return read.count < 0 && read.failure.find("cut short") != std::string::npos
+                           && !write.stored
+                       ? 0
+                       : 2;
+        });
+        EXPECT_EQ(answer, 0);
+        if (journalReadable) {
+            EXPECT_EQ(readProfileString(file, "A", "k").value, "2");
+            EXPECT_EQ(readProfileString(file, "A", "other").value, "3");
+            EXPECT_EQ(readProfileString(file, "B", "key19999").value, "value");
+            EXPECT_FALSE(std::filesystem::exists(journal));
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(journal)) << "the journal waits for its owner";
+            EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "2")
+                << "whoever can read the journal finishes the save";
+            EXPECT_EQ(readProfileString(file, "B", "key19999").value, "value");
+        }
+    }
+}
+
+// One settings file linked into two program folders: the saves through both links follow one
+// another, and a save cut short through one is finished by a save through the other.
+TEST(SharedSettings, TwoFoldersLinkedToOneFileShareItsLockAndJournal)
+{
+    TempDir dir;
+    const auto first = dir / "one" / "tarvenor.cfg";
+    const auto second = dir / "two" / "tarvenor.cfg";
+    writeFile(first, kSettings);
+    std::filesystem::create_directories(second.parent_path());
+    std::filesystem::create_hard_link(first, second);
+    if (::setxattr(first.c_str(), "user.tarvenor.probe", "x", 1, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no attributes";
+    ::removexattr(first.c_str(), "user.tarvenor.probe");
+
+    constexpr int kRounds = 40;
+    std::vector<pid_t> writers;
+    for (const auto& link : {first, second}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = true;
+            for (int r = 0; r < kRounds; ++r)
+                ok = writeProfileString(link, "Writers", link.parent_path().filename().string(),
+                                        std::to_string(r))
+                         .stored
+                     && ok;
+            _exit(ok ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    for (pid_t child : writers) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save is stored";
+    }
+    for (const char* folder : {"one", "two"})
+        EXPECT_EQ(readProfileString(first, "Writers", folder).value, std::to_string(kRounds - 1))
+            << folder;
+
+    const pid_t crashed = ::fork();
+    ASSERT_GE(crashed, 0);
+    if (crashed == 0) {
+        endSavesAt(SaveStep::HalfRewritten);
+        writeProfileString(first, "A", "k", "through one");
+        _exit(1);
+    }
+    ::waitpid(crashed, nullptr, 0);
+    ASSERT_TRUE(writeProfileString(second, "A", "other", "through two").stored);
+    EXPECT_EQ(readSavedProfileString(first, "A", "k").value, "through one");
+    EXPECT_EQ(readSavedProfileString(first, "A", "other").value, "through two")
+        << "the journal in the first folder is not applied over the later save";
+    EXPECT_FALSE(std::filesystem::exists(dir / "one" / ".tarvenor.cfg.tarvenor-journal"));
+}
+
+// Someone who may only read the settings file takes every lock they can. Reads go on at once
+// and read right; a save says that another program holds the file, and goes on once it is let go.
+TEST(SharedSettings, OnlyASaveCanHoldUpAReadAndAReaderIsNamedForWhatItIs)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to act as other users";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const auto file = dir / "tarvenor.cfg";
+    makeSettings(file, 0, 0, 0644);
+    {
+        const LocksHeldBy reader(kNobody, file, true);
+        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "1");
+        const ProfileWrite write = writeProfileString(file, "A", "k", "2");
+        EXPECT_FALSE(write.stored);
+        EXPECT_EQ(write.error, EBUSY) << write.failure;
+        EXPECT_EQ(readFile(file), kSettings);
+    }
+    {
+        const LocksHeldBy flocks(kNobody, file, false);
+        EXPECT_TRUE(writeProfileString(file, "A", "k", "2").stored)
+            << "the folder's and the file's flock hold up nothing";
+        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "2");
+    }
+}
