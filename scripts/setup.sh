@@ -13,6 +13,7 @@ packages=(
     qt6-base-dev libgtest-dev libbenchmark-dev
     fonts-liberation2 fonts-comic-neue fonts-ipafont-gothic
     desktop-file-utils libglib2.0-bin libarchive-dev libsdl2-dev libxtst-dev
+    pkg-config fuse3 libfuse3-dev
 )
 # Scripts that need a peer (Wine, MAME) or a tool add their packages here.
 read -r -a extra <<<"${TARVENOR_EXTRA_PACKAGES:-}"

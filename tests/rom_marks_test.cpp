@@ -2,6 +2,7 @@
 // with the names MAME 0.251 lists, in every layout players keep them.
 #include "core/catalogue.h"
 #include "core/rom_marks.h"
+#include "core/rom_scan.h"
 #include "core/rom_sets.h"
 #include "rom_archive_writer.h"
 #include "temp_dir.h"
@@ -225,4 +226,46 @@ TEST(RomMarks, TheRomsFolderIsTheOneBesideTheEmulatorThatRunWouldStart)
     EXPECT_EQ(romFolderFor(program.path(), onPath.path().c_str()), program / "roms");
     std::filesystem::remove(program / "cps2mame.exe");
     EXPECT_EQ(romFolderFor(program.path(), ""), std::filesystem::path());
+}
+
+// The scanner's report carries any text and path, and the launcher takes nothing else for one.
+TEST(RomScanReport, CarriesAnyTextAndRefusesAnythingElse)
+{
+    RomScan scan;
+    scan.place = {"/games/roms\nsecond line", std::string("print\twith\0tab", 14)};
+    scan.scanned = true;
+    scan.marks = RomMarks{{{true, "found in roms/ssf2.zip"}, {false, "missing:\n3 files"}, {}},
+                          {"/games/roms/ssf2.zip"}};
+    const std::string report = encodeRomScan(scan);
+    const std::optional<RomScan> back = decodeRomScan(report);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->place.roms, scan.place.roms);
+    EXPECT_EQ(back->place.print, scan.place.print);
+    EXPECT_TRUE(back->scanned);
+    ASSERT_TRUE(back->marks.has_value());
+    ASSERT_EQ(back->marks->games.size(), 3u);
+    EXPECT_FALSE(back->marks->games[1].found);
+    EXPECT_EQ(back->marks->games[1].text, "missing:\n3 files");
+    EXPECT_EQ(back->marks->sources, scan.marks->sources);
+
+    RomScan unchanged;
+    unchanged.place.print = "same";
+    EXPECT_FALSE(decodeRomScan(encodeRomScan(unchanged))->marks.has_value());
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case damaged[] = {
+        {"nothing", ""},
+        {"cut short", report.substr(0, report.size() - 3)},
+        {"more than a report", report + "1\nx"},
+        {"another header", "TARVENOR ROM SCAN 2" + report.substr(19)},
+        {"a length past the end", "TARVENOR ROM SCAN 1\n99999999999\nx"},
+        {"a count beyond reason", "TARVENOR ROM SCAN 1\n0\n\n0\n\n1\n1\n1\n1\n9\n999999999"},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(decodeRomScan(c.bytes).has_value());
+    }
 }

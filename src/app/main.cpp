@@ -1,3 +1,4 @@
+#include "ui/launcher_run.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 
@@ -55,9 +56,5 @@ int main(int, char* argv[])
     const std::filesystem::path programDir =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     tarvenor::DetachedProcessStarter starter(programDir);
-    tarvenor::ui::MainWindow mainWindow(programDir, starter);
-    if (!mainWindow.load())
-        return 1;
-    mainWindow.show();
-    return QApplication::exec();
+    return tarvenor::ui::runLauncher(programDir, starter);
 }

@@ -2,6 +2,7 @@
 
 #include "core/declarations.h"
 #include "core/language_file.h"
+#include "core/rom_scan.h"
 #include "core/settings_file.h"
 // A seam the windows take from the platform directly: main.cpp gives the real starter, tests a
 // recording one, and the core starts the game through it.
@@ -23,7 +24,7 @@ struct ChooserFields {
 struct LauncherContext {
     LauncherContext(std::filesystem::path dir, ProcessStarter& processStarter)
         : programDir(std::move(dir)), settings(programDir), languages(programDir),
-          starter(processStarter)
+          starter(processStarter), romScanner(programDir / kRomScannerName)
     {}
 
     std::filesystem::path programDir;
@@ -32,6 +33,7 @@ struct LauncherContext {
     LanguageFiles languages;
     ProcessStarter& starter;
     ChooserFields chooser;
+    std::filesystem::path romScanner; ///< the program that looks at the ROM sets
 };
 
 } // namespace tarvenor::ui

@@ -344,7 +344,8 @@ void MainWindow::paintEvent(QPaintEvent* event)
     // Which games can play, and the pads, come once the first frame is on screen.
     if (!std::exchange(m_firstFramePainted, true)) {
         QTimer::singleShot(0, this, [this] {
-            m_romMarks = new RomMarkScan(m_context.programDir, m_context.run.langfilename, this);
+            m_romMarks = new RomMarkScan(m_context.programDir, m_context.romScanner,
+                                         m_context.run.langfilename, this);
             connect(m_romMarks, &RomMarkScan::marksReady, this, &MainWindow::applyRomMarks);
             m_romMarks->refresh();
             startPads();

@@ -1,28 +1,30 @@
 #include "ui/rom_mark_scan.h"
 
-#include "core/language_file.h"
-#include "core/player_texts.h"
+#include "platform/processes/helper_process.h"
 #include "platform/processes/program_search.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QFutureWatcher>
+#include <QSocketNotifier>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <utility>
 
 namespace tarvenor::ui {
 namespace {
 
-/// What a scan found; marks only when it read the archives.
-struct ScanResult {
-    RomPlace place;
-    bool scanned = false;
-    std::optional<RomMarks> marks;
-};
+// Far beyond a real report (101 marks and their archives' paths).
+constexpr std::size_t kMostReportBytes = 16 * 1024 * 1024;
+
+// How often a scanner that was told to end is looked for, to reap it.
+constexpr int kReapMs = 500;
 
 // Sets are copied in a file at a time, and a save touches its folder more than once: changes
 // that come close together start one scan.
@@ -30,9 +32,10 @@ constexpr int kSettleMs = 250;
 
 } // namespace
 
-RomMarkScan::RomMarkScan(std::filesystem::path programDir, std::string langfilename,
-                         QObject* parent)
-    : QObject(parent), m_programDir(std::move(programDir)), m_langfilename(std::move(langfilename))
+RomMarkScan::RomMarkScan(std::filesystem::path programDir, std::filesystem::path scanner,
+                         std::string langfilename, QObject* parent)
+    : QObject(parent), m_programDir(std::move(programDir)), m_langfilename(std::move(langfilename)),
+      m_scanner(std::move(scanner))
 {
     m_watcher = new QFileSystemWatcher(this);
     m_rescan = new QTimer(this);
@@ -76,33 +79,92 @@ void RomMarkScan::start(bool onlyIfPlaceChanged)
         return;
     }
     m_running = true;
-    // Archives are read on a thread of Qt's pool: a slow disk or a large folder never holds the
-    // window. The result comes back to this thread through the watcher.
-    auto* scan = new QFutureWatcher<ScanResult>(this);
-    connect(scan, &QFutureWatcherBase::finished, this, [this, scan] {
-        const ScanResult result = scan->result();
-        scan->deleteLater();
+    // Archives are read by a program of their own: a slow disk or a large folder never holds
+    // the window, and a mount that never answers holds that program alone, never the launcher's
+    // end (a thread stuck in such a mount would keep the launcher's process from ending).
+    std::vector<std::string> args = {std::string(kRomScannerName), m_programDir.native(),
+                                     m_langfilename};
+    if (onlyIfPlaceChanged)
+        args.push_back(m_placePrint);
+    const HelperProcess helper = startHelper(m_scanner, std::move(args));
+    if (helper.pid < 0) {
+        std::fprintf(stderr, "tarvenor: cannot look at the ROM sets: %s: %s\n", m_scanner.c_str(),
+                     std::strerror(errno));
         m_running = false;
-        if (result.scanned) {
-            m_placePrint = result.place.print;
-            emit marksReady(result.marks);
-            watch(result.place.roms, result.marks);
+        return;
+    }
+    m_helper = helper.pid;
+    m_report.clear();
+    m_output = new QSocketNotifier(helper.output, QSocketNotifier::Read, this);
+    connect(m_output, &QSocketNotifier::activated, this, [this] { readReport(); });
+}
+
+void RomMarkScan::readReport()
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(static_cast<int>(m_output->socket()), buffer, sizeof buffer);
+        if (n > 0) {
+            // Far beyond any real report: a scanner gone wrong cannot fill the launcher's memory.
+            if (m_report.size() + static_cast<std::size_t>(n) > kMostReportBytes)
+                break;
+            m_report.append(buffer, static_cast<std::size_t>(n));
+            continue;
         }
-        if (std::exchange(m_scanAgain, false))
-            refresh();
-        else if (std::exchange(m_recheckAgain, false))
-            recheckPlace();
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        break; // the end of the report, or a failure
+    }
+    stopHelper();
+    const std::optional<RomScan> scan = decodeRomScan(m_report);
+    m_report.clear();
+    finished(scan);
+}
+
+void RomMarkScan::stopHelper()
+{
+    if (!m_output)
+        return;
+    ::close(static_cast<int>(m_output->socket()));
+    delete m_output;
+    m_output = nullptr;
+    // The scanner has written its last, or is stuck: either way it is not waited for here. One
+    // still running is asked to end and reaped a little later.
+    const pid_t helper = std::exchange(m_helper, -1);
+    if (reapIfEnded(helper))
+        return;
+    ::kill(helper, SIGKILL);
+    auto* reaper = new QTimer(this);
+    connect(reaper, &QTimer::timeout, reaper, [reaper, helper] {
+        if (reapIfEnded(helper))
+            reaper->deleteLater();
     });
-    scan->setFuture(QtConcurrent::run([programDir = m_programDir, lang = m_langfilename,
-                                       lastPrint = m_placePrint, onlyIfPlaceChanged] {
-        ScanResult result;
-        result.place = romPlaceFor(programDir, ::getenv("PATH"));
-        if (onlyIfPlaceChanged && result.place.print == lastPrint)
-            return result;
-        result.scanned = true;
-        result.marks = markGames(result.place.roms, Wording::read(LanguageFiles(programDir), lang));
-        return result;
-    }));
+    reaper->start(kReapMs);
+}
+
+void RomMarkScan::finished(const std::optional<RomScan>& scan)
+{
+    m_running = false;
+    if (scan && scan->scanned) {
+        m_placePrint = scan->place.print;
+        emit marksReady(scan->marks);
+        watch(scan->place.roms, scan->marks);
+    }
+    if (std::exchange(m_scanAgain, false))
+        refresh();
+    else if (std::exchange(m_recheckAgain, false))
+        recheckPlace();
+}
+
+RomMarkScan::~RomMarkScan()
+{
+    // A scanner still reading is left to end by itself, if ever: the launcher does not wait.
+    if (m_output) {
+        ::close(static_cast<int>(m_output->socket()));
+        ::kill(m_helper, SIGKILL);
+    }
 }
 
 void RomMarkScan::watch(const std::filesystem::path& roms, const std::optional<RomMarks>& marks)

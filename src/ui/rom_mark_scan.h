@@ -1,14 +1,17 @@
 #pragma once
 
 #include "core/rom_marks.h"
+#include "core/rom_scan.h"
 
 #include <QObject>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 class QFileSystemWatcher;
+class QSocketNotifier;
 class QTimer;
 
 namespace tarvenor::ui {
@@ -21,7 +24,11 @@ namespace tarvenor::ui {
 class RomMarkScan : public QObject {
     Q_OBJECT
 public:
-    RomMarkScan(std::filesystem::path programDir, std::string langfilename, QObject* parent);
+    /// Scans with the program scanner (tarvenor-rom-scan) for the launcher in programDir.
+    RomMarkScan(std::filesystem::path programDir, std::filesystem::path scanner,
+                std::string langfilename, QObject* parent);
+    /// A scan under way is abandoned, not waited for.
+    ~RomMarkScan() override;
 
     /// Scans now, or once more as soon as a scan under way is done.
     void refresh();
@@ -38,6 +45,9 @@ private:
     void recheckPlace();
     void start(bool onlyIfPlaceChanged);
     void watch(const std::filesystem::path& roms, const std::optional<RomMarks>& marks);
+    void readReport();
+    void stopHelper();
+    void finished(const std::optional<RomScan>& scan);
 
     std::filesystem::path m_programDir;
     std::string m_langfilename;
@@ -49,6 +59,10 @@ private:
     QTimer* m_rescan = nullptr;
     QTimer* m_recheck = nullptr;
     QString m_roms; ///< the watched roms folder; "" for none
+    std::filesystem::path m_scanner;
+    pid_t m_helper = -1;                 ///< the scanner under way
+    QSocketNotifier* m_output = nullptr; ///< its report, as it comes
+    std::string m_report;
 };
 
 } // namespace tarvenor::ui

@@ -36,6 +36,8 @@ void LauncherFixture::writeSnap(const std::string& name, const QByteArray& bytes
 ui::MainWindow& LauncherFixture::start(ProcessStarter* starter)
 {
     form = std::make_unique<ui::MainWindow>(dir.path(), starter ? *starter : recorder);
+    // The scanner as built, not a copy in each test's program directory.
+    form->context().romScanner = TARVENOR_ROM_SCANNER;
     loaded = form->load();
     return *form;
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tarvenor {
+
+/// A helper program of the launcher, its standard output on a pipe for the launcher to read.
+struct HelperProcess {
+    pid_t pid = -1;  ///< -1 when it could not be started
+    int output = -1; ///< the pipe's read end: non-blocking, closed on exec
+};
+
+/// Starts program with args (args[0] is its name), standard input from /dev/null and standard
+/// error shared with the launcher.
+HelperProcess startHelper(const std::filesystem::path& program, std::vector<std::string> args);
+
+/// Reaps pid if it has ended: true when it is gone.
+bool reapIfEnded(pid_t pid);
+
+} // namespace tarvenor
