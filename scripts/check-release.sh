@@ -35,6 +35,7 @@ lang/nihongo.dat
 snaps/404.gif
 tarvenor
 tarvenor-langcheck
+tarvenor-rom-scan
 tarvenor.cfg
 use-mame.sh"
 for size in 16 22 24 32 48 64 128 256; do
