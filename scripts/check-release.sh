@@ -35,6 +35,7 @@ lang/nihongo.dat
 snaps/404.gif
 tarvenor
 tarvenor-langcheck
+tarvenor-log-keeper
 tarvenor-rom-scan
 tarvenor.cfg
 use-mame.sh"

@@ -3,6 +3,7 @@
 #include "core/emulator_runs.h"
 #include "core/game_selection.h"
 #include "core/run_report.h"
+#include "platform/processes/bounded_log.h"
 #include "platform/processes/child_reaper.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -43,10 +44,11 @@ FinishedRun finished(std::string title, std::string romset, std::string program,
 }
 
 /// Waits for the watched emulators to end, as the window's event loop does.
-std::vector<FinishedRun> waitForEnds(EmulatorRuns& runs, std::size_t count)
+std::vector<FinishedRun> waitForEnds(EmulatorRuns& runs, std::size_t count,
+                                     std::chrono::seconds limit = std::chrono::seconds(10))
 {
     std::vector<FinishedRun> ended;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (ended.size() < count && std::chrono::steady_clock::now() < deadline) {
         pollfd watch{EmulatorRuns::notifier(), POLLIN, 0};
         ::poll(&watch, 1, 100);
@@ -54,6 +56,26 @@ std::vector<FinishedRun> waitForEnds(EmulatorRuns& runs, std::size_t count)
             ended.push_back(std::move(run));
     }
     return ended;
+}
+
+/// Each case twice: the game started straight, and through the log keeper beside the launcher.
+template <class Case, std::size_t N>
+std::vector<std::pair<Case, bool>> casesWithAndWithoutKeeper(const Case (&cases)[N])
+{
+    std::vector<std::pair<Case, bool>> both;
+    for (const bool keeper : {false, true}) {
+        for (const Case& c : cases)
+            both.emplace_back(c, keeper);
+    }
+    return both;
+}
+
+/// A program folder with the log keeper beside the launcher and the game script as the emulator.
+void programWithKeeper(const TempDir& program, const std::string& script)
+{
+    std::filesystem::copy_file(TARVENOR_LOG_KEEPER, program / "tarvenor-log-keeper");
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\n" + script);
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
 }
 
 } // namespace
@@ -185,20 +207,23 @@ TEST(EmulatorRuns, HearsHowEachStartedEmulatorEndedAndWhatItWrote)
         std::string script;
         bool failed;
         std::string said; ///< part of the log's tail
+        bool bySignal = false;
     };
     const Case cases[] = {
         {"exit 0", "echo all fine\nexit 0\n", false, "all fine"},
         {"exit 3 with a line on standard error", "echo 'no such ROM' >&2\nexit 3\n", true,
          "no such ROM"},
-        {"killed by a signal", "echo about to crash\nkill -9 $$\n", true, "about to crash"},
+        {"killed by a signal", "echo about to crash\nkill -9 $$\n", true, "about to crash", true},
         {"the adapter without a game",
          "echo 'cps2mame-mame: No game chosen: pick a title in the list, then Run This Game' >&2\n"
          "exit 2\n",
          true, "No game chosen"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [c, keeper] : casesWithAndWithoutKeeper(cases)) {
+        SCOPED_TRACE(std::string(c.name) + (keeper ? ", through the log keeper" : ""));
         TempDir program;
+        if (keeper)
+            std::filesystem::copy_file(TARVENOR_LOG_KEEPER, program / "tarvenor-log-keeper");
         writeFile(program / "cps2mame.exe", "#!/bin/sh\n" + c.script);
         ::chmod((program / "cps2mame.exe").c_str(), 0755);
         EmulatorRuns runs;
@@ -210,6 +235,7 @@ TEST(EmulatorRuns, HearsHowEachStartedEmulatorEndedAndWhatItWrote)
         const std::vector<FinishedRun> ended = waitForEnds(runs, 1);
         ASSERT_EQ(ended.size(), 1u);
         EXPECT_EQ(runFailed(ended[0].status), c.failed);
+        EXPECT_EQ(WIFSIGNALED(ended[0].status), c.bySignal) << "heard as the game ended";
         EXPECT_NE(ended[0].output.find(c.said), std::string::npos);
         EXPECT_EQ(ended[0].title, "Super Street Fighter II (US 930911)");
         EXPECT_EQ(ended[0].romset, "ssf2");
@@ -364,6 +390,86 @@ TEST(EmulatorRuns, ALongLogIsQuotedFromItsEnd)
     EXPECT_NE(describeFailedRun(ended[0]).find("ssf2.03c NOT FOUND (tried in ssf2)"),
               std::string::npos);
     EXPECT_TRUE(ended[0].output.starts_with("fixme:")) << "quoted from a line's start";
+}
+
+// The log's bound on a small scale: whatever pieces the output comes in, the log holds its start,
+// a line with how much was left out, and at least the last tail bytes, in order.
+TEST(BoundedLog, KeepsTheStartTheEndAndHowMuchWasLeftOut)
+{
+    std::string output;
+    for (int i = 0; output.size() < 5000; ++i)
+        output += "line " + std::to_string(i) + "\n";
+    const LogBounds bounds{100, 300, 200};
+    for (const std::size_t piece : {1u, 7u, 64u, 299u, 301u, 5000u}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        TempDir dir;
+        const int fd = ::open((dir / "log").c_str(), O_RDWR | O_CREAT, 0644);
+        BoundedLog log(fd, bounds);
+        std::size_t most = 0;
+        for (std::size_t at = 0; at < output.size(); at += piece) {
+            ASSERT_TRUE(log.add(std::string_view(output).substr(at, piece)));
+            most = std::max<std::size_t>(most, std::filesystem::file_size(dir / "log"));
+        }
+        ::close(fd);
+        EXPECT_LE(most, log.mostBytes());
+        const std::string kept = readFile(dir / "log");
+        EXPECT_EQ(kept.substr(0, 100), output.substr(0, 100));
+        const std::size_t mark = kept.find("bytes left out here ...]");
+        ASSERT_NE(mark, std::string::npos);
+        const std::size_t end = kept.find('\n', mark) + 1;
+        const std::size_t skipped = std::stoul(kept.substr(kept.find("[... ", 100) + 5));
+        const std::string rest = kept.substr(end);
+        EXPECT_GE(rest.size(), 300u);
+        EXPECT_EQ(100 + skipped + rest.size(), output.size()) << "every byte kept or counted";
+        EXPECT_TRUE(output.ends_with(rest)) << "the end, in order";
+    }
+}
+
+// A game that writes without end (Wine's "fixme" lines over a long session): the log keeps its
+// start and its end, within a bound, and the end is what the failure is explained with.
+TEST(EmulatorRuns, TheLogKeepsItsStartAndEndWithinItsBound)
+{
+    TempDir program;
+    programWithKeeper(program, "echo 'first line'\n"
+                               "head -c 67108864 /dev/zero | tr '\\0' 'x'\n"
+                               "echo\necho 'ssf2.03c NOT FOUND (tried in ssf2)' >&2\nexit 2\n");
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}}),
+                         "ssf2 ", "Super Street Fighter II (US 930911)"));
+    const std::vector<FinishedRun> ended = waitForEnds(runs, 1, std::chrono::seconds(60));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].status, exited(2));
+    EXPECT_LE(std::filesystem::file_size(program / "emulator.log"), 3u * 1024 * 1024 + 64);
+    const std::string log = readFile(program / "emulator.log");
+    EXPECT_TRUE(log.starts_with("first line\n"));
+    EXPECT_NE(log.find("bytes left out here"), std::string::npos);
+    EXPECT_TRUE(log.ends_with("ssf2.03c NOT FOUND (tried in ssf2)\n"));
+    EXPECT_NE(describeFailedRun(ended[0]).find("ssf2.03c NOT FOUND"), std::string::npos);
+}
+
+// What a game leaves running (a Wine server) may hold its output open: the game's end is heard
+// when the game ends, and what the leftover writes still goes into the log.
+TEST(EmulatorRuns, AGameIsHeardToEndWhileWhatItLeftStillWrites)
+{
+    TempDir program;
+    // The leftover writes once the test lets it, after the game's end was heard.
+    programWithKeeper(program, "(while [ ! -e go ]; do sleep 0.05; done\n"
+                               " echo 'left behind, still writing') &\n"
+                               "echo 'game over'\nexit 0\n");
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}}),
+                         "ssf2 ", "Super Street Fighter II (US 930911)"));
+    const std::vector<FinishedRun> ended = waitForEnds(runs, 1);
+    writeFile(program / "go", "");
+    ASSERT_EQ(ended.size(), 1u) << "the end is heard while the leftover holds the output";
+    EXPECT_EQ(ended[0].status, exited(0));
+    EXPECT_NE(ended[0].output.find("game over"), std::string::npos);
+    for (int look = 0;
+         look < 500 && readFile(program / "emulator.log").find("left behind") == std::string::npos;
+         ++look)
+        ::usleep(10000);
+    EXPECT_NE(readFile(program / "emulator.log").find("left behind, still writing"),
+              std::string::npos);
 }
 
 // The child reaper: an emulator that ended before it was in the reaper's table is still heard,

@@ -172,24 +172,32 @@ TEST(DetachedProcessStarter, LooksInTheProgramDirectoryThenPathButNeverTheCurren
 
 TEST(DetachedProcessStarter, ExplainsFilesThatCannotBeRun)
 {
-    TempDir program;
-    EnvironmentPath path("");
-    struct Case {
-        const char* name;
-        std::string content;
-        mode_t mode;
-        const char* reason;
-    };
-    for (const Case& c : {Case{"no execute bit", "#!/bin/sh\n", 0644, "not executable"},
-                          Case{"not a program", "\x01\x02garbage", 0755, "refused"},
-                          Case{"missing interpreter", "#!/nonexistent/sh\n", 0755, "refused"}}) {
-        SCOPED_TRACE(c.name);
-        writeFile(program / "cps2mame.exe", c.content);
-        ::chmod((program / "cps2mame.exe").c_str(), c.mode);
-        const StartResult result =
-            DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
-        EXPECT_FALSE(result.started);
-        EXPECT_NE(result.failure.find(c.reason), std::string::npos) << result.failure;
+    for (const bool keeper : {false, true}) {
+        SCOPED_TRACE(keeper ? "through the log keeper" : "straight");
+        TempDir program;
+        if (keeper)
+            std::filesystem::copy_file(TARVENOR_LOG_KEEPER, program / "tarvenor-log-keeper");
+        EnvironmentPath path("");
+        struct Case {
+            const char* name;
+            std::string content;
+            mode_t mode;
+            const char* reason;
+        };
+        for (const Case& c :
+             {Case{"no execute bit", "#!/bin/sh\n", 0644, "not executable"},
+              Case{"not a program", "\x01\x02garbage", 0755, "refused"},
+              Case{"missing interpreter", "#!/nonexistent/sh\n", 0755, "refused"}}) {
+            SCOPED_TRACE(c.name);
+            writeFile(program / "cps2mame.exe", c.content);
+            ::chmod((program / "cps2mame.exe").c_str(), c.mode);
+            const StartResult result =
+                DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+            EXPECT_FALSE(result.started);
+            EXPECT_NE(result.failure.find(c.reason), std::string::npos) << result.failure;
+            EXPECT_FALSE(std::filesystem::exists(program / "emulator.log"))
+                << "a start that failed leaves no log";
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -31,10 +32,20 @@ std::string describePlaces(const std::vector<std::filesystem::path>& places)
 
 /// Starts invocation in a new session, with default signal handling, no blocked signals and
 /// only the standard descriptors. posix_spawn reports the exact reason of a failed exec, and
-/// its vfork-style start copies none of the launcher's memory.
-int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
+/// its vfork-style start copies none of the launcher's memory. With a log keeper, the keeper is
+/// started in the same way and starts the program itself, with its output on a pipe that the
+/// keeper writes into the log within bounds; it tells the exact reason of a failed start
+/// through a pipe of its own, which is read here before the start counts as done.
+int spawnDetached(const Invocation& invocation, int logFd, const std::filesystem::path& keeper,
+                  pid_t* pid)
 {
     std::vector<std::string> words = invocation.argv;
+    std::filesystem::path executable = invocation.executable;
+    int told[2] = {-1, -1};
+    if (logFd >= 0 && !keeper.empty() && ::pipe2(told, O_CLOEXEC) == 0) {
+        words.insert(words.begin(), {kLogKeeperName, invocation.executable.string()});
+        executable = keeper;
+    }
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -55,7 +66,9 @@ int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (told[1] >= 0)
+        posix_spawn_file_actions_adddup2(&actions, told[1], 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, told[1] >= 0 ? 4 : 3);
     sigset_t none;
     sigset_t defaults;
     sigemptyset(&none);
@@ -80,10 +93,27 @@ int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
     for (std::string& entry : own)
         environment.push_back(entry.data());
     environment.push_back(nullptr);
-    const int err = ::posix_spawn(pid, invocation.executable.c_str(), &actions, &attributes,
-                                  argv.data(), environment.data());
+    int err = ::posix_spawn(pid, executable.c_str(), &actions, &attributes, argv.data(),
+                            environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (told[1] >= 0) {
+        ::close(told[1]);
+        // Nothing before the end of the pipe: the program started. The keeper itself may fail
+        // to start (its file gone): then the program is started as it would be without it.
+        int keeperSays = 0;
+        ssize_t n = 0;
+        while (err == 0 && (n = ::read(told[0], &keeperSays, sizeof keeperSays)) < 0
+               && errno == EINTR) {
+        }
+        ::close(told[0]);
+        if (err != 0)
+            return spawnDetached(invocation, logFd, {}, pid);
+        if (n == static_cast<ssize_t>(sizeof keeperSays)) {
+            ::waitpid(*pid, nullptr, 0); // it ends as soon as it has told
+            err = keeperSays;
+        }
+    }
     return err;
 }
 
@@ -215,8 +245,9 @@ StartResult DetachedProcessStarter::start(const Command& command)
     }
     RunLog log = openRunLog(m_programDir);
     pid_t pid = -1;
-    const int err =
-        spawnDetached(invocationFor(command, lookup.found, lookup.kind, wine), log.fd, &pid);
+    const std::filesystem::path keeper = m_programDir / kLogKeeperName;
+    const int err = spawnDetached(invocationFor(command, lookup.found, lookup.kind, wine), log.fd,
+                                  ::access(keeper.c_str(), X_OK) == 0 ? keeper : "", &pid);
     if (err != 0) {
         if (log.fd >= 0) {
             ::close(log.fd);

@@ -79,9 +79,13 @@ Invocation invocationFor(const Command& command, const std::filesystem::path& pr
                          ProgramKind kind, const std::filesystem::path& wine,
                          bool playerSetWineDebug = std::getenv("WINEDEBUG") != nullptr);
 
+/// The program beside the launcher that keeps a game's log within bounds.
+inline constexpr const char* kLogKeeperName = "tarvenor-log-keeper";
+
 /// Starts programs found in the program directory, then on PATH (never in the current
 /// directory), in their own session and folder, without the launcher's open files and without a
 /// shell. A Windows program is started through wine.
+
 class DetachedProcessStarter : public ProcessStarter {
 public:
     /// wine32Loaders: where a 32-bit Wine would be installed (standard32BitWineLoaders when
@@ -89,7 +93,8 @@ public:
     explicit DetachedProcessStarter(std::filesystem::path programDir,
                                     std::vector<std::filesystem::path> wine32Loaders = {});
     /// The program's output goes to a fresh emulator.log (see openRunLog), never to a pipe that
-    /// would end with the launcher.
+    /// would end with the launcher: through the log keeper beside the launcher, which outlives
+    /// it and keeps the log within bounds, or straight into the file where there is no keeper.
     StartResult start(const Command& command) override;
 
 private:
