@@ -1,6 +1,7 @@
 // Kills saves of a 3 MB settings file at random moments and counts what the next read finds:
 // the old content, the new one, or a broken mix. Run as root, so that the saves that must go
-// in place (a folder the saver cannot write, an owner it cannot keep) can be made.
+// in place (a folder the saver cannot write, an owner it cannot keep) can be made, and the
+// next access can be another member of the group that shares the file.
 // build/bench/kill_bench [KILLS_PER_PATH]   (1000 by default)
 #include "platform/saves/profile_file.h"
 
@@ -23,12 +24,17 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kOtherUser = 1234;
 
+constexpr gid_t kNogroup = 65534;
+constexpr uid_t kSync = 4; // Debian's sync account: another member of nogroup
+
 struct Path {
     const char* name;
     mode_t folderMode;
     bool hardLink;
     uid_t owner;
     bool asNobody;
+    bool groupShared = false;      ///< file and folder shared by nogroup; the next access is sync's
+    bool throughOtherLink = false; ///< the next access is through a link in another folder
 };
 
 const Path kPaths[] = {
@@ -36,6 +42,8 @@ const Path kPaths[] = {
     {"in place: hard link", 0777, true, 0, false},
     {"in place: folder not writable", 0755, false, kOtherUser, true},
     {"in place: owner cannot be kept", 0777, false, kOtherUser, true},
+    {"group-shared: another member", 02775, false, 0, true, true},
+    {"hard link in two folders", 0777, true, 0, false, false, true},
 };
 
 std::string bigValue(std::size_t length)
@@ -71,11 +79,17 @@ void prepare(const std::filesystem::path& dir, const Path& p, const std::string&
     std::filesystem::create_directories(folder);
     ::chmod(dir.c_str(), 0777);
     writeWhole(folder / "tarvenor.cfg", old);
-    ::chmod((folder / "tarvenor.cfg").c_str(), 0666);
-    ::chown((folder / "tarvenor.cfg").c_str(), p.owner, p.owner == 0 ? 0 : kOtherUser);
+    const gid_t group = p.groupShared ? kNogroup : p.owner == 0 ? 0 : kOtherUser;
+    ::chmod((folder / "tarvenor.cfg").c_str(), p.groupShared ? 0664 : 0666);
+    ::chown((folder / "tarvenor.cfg").c_str(), p.owner, group);
+    ::chown(folder.c_str(), 0, p.groupShared ? kNogroup : 0);
     ::chmod(folder.c_str(), p.folderMode);
-    if (p.hardLink)
-        std::filesystem::create_hard_link(folder / "tarvenor.cfg", dir / "twin.cfg");
+    if (p.hardLink) {
+        std::filesystem::create_directories(dir / "other");
+        std::filesystem::create_hard_link(folder / "tarvenor.cfg",
+                                          p.throughOtherLink ? dir / "other" / "tarvenor.cfg"
+                                                             : dir / "twin.cfg");
+    }
 }
 
 pid_t startSave(const std::filesystem::path& file, const Path& p, std::size_t newLength)
@@ -137,7 +151,22 @@ int main(int argc, char** argv)
             ::usleep(static_cast<useconds_t>(delay(rng) * 1000));
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
-            readSavedProfileString(file, "General", "language"); // the next access
+            // The next access: by the saver's fellow group member, through the other link, or
+            // by the same user through the same path.
+            const auto next = p.throughOtherLink ? dir / "other" / "tarvenor.cfg" : file;
+            if (p.groupShared) {
+                const pid_t reader = ::fork();
+                if (reader == 0) {
+                    if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0
+                        || ::setuid(kSync) != 0)
+                        _exit(2);
+                    readSavedProfileString(next, "General", "language");
+                    _exit(0);
+                }
+                ::waitpid(reader, nullptr, 0);
+            } else {
+                readSavedProfileString(next, "General", "language");
+            }
             const std::string now = readWhole(file);
             if (now == before)
                 ++old;

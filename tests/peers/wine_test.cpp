@@ -53,6 +53,8 @@ TEST(RealWine, WindowsProgramStartsMaximizedInItsOwnFolderWithTheSameWords)
 
     TempDir program;
     TempDir elsewhere;
+    // The program folder as the launcher has it: the game starts through the log keeper.
+    std::filesystem::copy_file(TARVENOR_LOG_KEEPER, program / "tarvenor-log-keeper");
     const std::filesystem::path exe = program / "cps2mame.exe";
     const std::string compile = compileStandIn(kCompiler, exe);
     ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
