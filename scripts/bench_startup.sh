@@ -19,3 +19,22 @@ if [[ -n "$earlier" ]]; then
     echo "against the earlier build in $earlier (its launcher stands where the floor stood):"
     "$root/build/bench/startup_bench" "$program" "$earlier/tarvenor" "$rounds" 2>/dev/null
 fi
+# Another user who may only read the settings takes every lock they can: the folder's and the
+# file's flock, and a reader's lock on the whole file. The start should not notice.
+if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then
+    chmod 755 "$program"
+    chmod 644 "$program/tarvenor.cfg"
+    setpriv --reuid=65534 --regid=65534 --clear-groups python3 -c '
+import fcntl, os, sys, time
+folder = os.open(sys.argv[1], os.O_RDONLY)
+settings = open(sys.argv[1] + "/tarvenor.cfg", "rb")
+fcntl.flock(folder, fcntl.LOCK_EX)
+fcntl.flock(settings, fcntl.LOCK_EX)
+fcntl.lockf(settings, fcntl.LOCK_SH)
+time.sleep(3600)' "$program" &
+    locker=$!
+    sleep 0.5
+    echo "with another user holding every lock they can on the program folder and its settings:"
+    "$root/build/bench/startup_bench" "$program" "$root/build/bench/floor_text_window" "$rounds" 2>/dev/null
+    kill "$locker" 2>/dev/null || true
+fi

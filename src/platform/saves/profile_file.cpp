@@ -7,6 +7,7 @@
 #include "platform/text/ini_dialect.h"
 #include "platform/text/utf8.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -162,6 +163,20 @@ ProfileWrite failedWrite(const std::filesystem::path& file, const std::string& r
     return ProfileWrite{false, file.string() + ": " + reason, error};
 }
 
+/// Takes the file's lock for a read, waiting for a save under way at most kReaderPatience; once
+/// a read has waited that long in vain (for a save, or for a reader in the way of finishing one),
+/// the next ones do not wait until the lock is free again.
+/// So a save that never ends (a stopped launcher) costs the start-up's reads one wait, not one
+/// each.
+FileLockOutcome lockForReading(int fd, bool exclusive)
+{
+    static std::atomic<bool> saveStuck{false};
+    const FileLockOutcome outcome =
+        lockFile(fd, exclusive, saveStuck ? std::chrono::milliseconds(0) : kReaderPatience);
+    saveStuck = outcome == FileLockOutcome::Saving || outcome == FileLockOutcome::HeldByOther;
+    return outcome;
+}
+
 /// What the file at target holds for a reader: the content of a save that was cut short or is
 /// under way, else the file itself. A pending save is put into the file when this user may write
 /// it and no other save holds it; a save under way is read past, through its journal, once the
@@ -194,7 +209,7 @@ FileBytes readSavedFile(const std::filesystem::path& target)
         struct stat opened {};
         const bool mine = writer.get() >= 0 && ::fstat(writer.get(), &opened) == 0
                           && sameFile(opened, st)
-                          && lockFile(writer.get(), true, kReaderPatience) == FileLockOutcome::Held;
+                          && lockForReading(writer.get(), true) == FileLockOutcome::Held;
         const PendingSave pending = findPendingSave(target, st, mine);
         if (mine && pending.state == PendingSave::State::Content
             && finishPendingSave(target, pending).saved)
@@ -207,7 +222,7 @@ FileBytes readSavedFile(const std::filesystem::path& target)
         return notOpened(errno);
     // Shared: another launcher's in-place save is never read half done. Only a save holds the
     // lock against a read, and one that holds it longer than a save takes is read past.
-    if (lockFile(fd.get(), false, kReaderPatience) == FileLockOutcome::Saving) {
+    if (lockForReading(fd.get(), false) == FileLockOutcome::Saving) {
         if (auto content = pendingContent(findPendingSave(target, st, false)))
             return *content;
     }
