@@ -3,7 +3,8 @@
 # that fails with a line on standard error (in English, German and Japanese), one killed by a
 # signal, a set the game list knows is missing, a 32-bit Windows program without Wine's 32-bit
 # part and a 64-bit one that fails (when Wine and MinGW are installed), and settings that cannot
-# be saved. scripts/drive-mame-launcher.sh takes those of the real MAME.
+# be saved or that another user keeps locked. scripts/drive-mame-launcher.sh takes those of the
+# real MAME.
 # Usage: scripts/screenshot-run-messages.sh OUTPUT_DIR
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -47,6 +48,19 @@ shot run-failure-missing-set "without_ssf2; standin \"$mame_like\""
 shot run-failure-missing-set-nihongo "language nihongo.dat; without_ssf2; standin \"$mame_like\""
 shot run-failure-signal "standin 'kill -SEGV \$\$'"
 shot run-settings-not-saved "standin 'sleep 1'; chmod 0444 tarvenor.cfg"
+# Another user, who may only read the settings, keeps a reader's lock on them.
+read_locked() {
+    chmod 755 . && chmod 644 tarvenor.cfg
+    setpriv --reuid=65534 --regid=65534 --clear-groups python3 -c '
+import fcntl, time
+settings = open("tarvenor.cfg", "rb")
+fcntl.lockf(settings, fcntl.LOCK_SH)
+time.sleep(60)' &
+    sleep 0.3
+}
+if [[ $(id -u) -eq 0 ]]; then
+    shot run-settings-held-by-other "standin 'sleep 1'; read_locked"
+fi
 if command -v wine >/dev/null && command -v i686-w64-mingw32-gcc >/dev/null; then
     shot run-failure-wine32 "i686-w64-mingw32-gcc -o cps2mame.exe '$root/tests/peers/startup_recorder.c'"
 fi

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,8 +24,9 @@ namespace {
 // Far beyond a real report (101 marks and their archives' paths).
 constexpr std::size_t kMostReportBytes = 16 * 1024 * 1024;
 
-// How often a scanner that was told to end is looked for, to reap it.
+// How soon, and at most how seldom, a scanner that was told to end is looked for, to reap it.
 constexpr int kReapMs = 500;
+constexpr int kReapMostMs = 60000;
 
 // Sets are copied in a file at a time, and a save touches its folder more than once: changes
 // that come close together start one scan.
@@ -136,12 +138,17 @@ void RomMarkScan::stopHelper()
     if (reapIfEnded(helper))
         return;
     ::kill(helper, SIGKILL);
-    auto* reaper = new QTimer(this);
-    connect(reaper, &QTimer::timeout, reaper, [reaper, helper] {
-        if (reapIfEnded(helper))
-            reaper->deleteLater();
+    reapLater(helper, kReapMs);
+}
+
+void RomMarkScan::reapLater(pid_t helper, int afterMs)
+{
+    // A scanner stuck in a mount that never answers cannot end even when killed: it is looked
+    // for less and less often, so that the launcher stays idle meanwhile.
+    QTimer::singleShot(afterMs, this, [this, helper, afterMs] {
+        if (!reapIfEnded(helper))
+            reapLater(helper, std::min(afterMs * 2, kReapMostMs));
     });
-    reaper->start(kReapMs);
 }
 
 void RomMarkScan::finished(const std::optional<RomScan>& scan)

@@ -47,6 +47,7 @@ private:
     void watch(const std::filesystem::path& roms, const std::optional<RomMarks>& marks);
     void readReport();
     void stopHelper();
+    void reapLater(pid_t helper, int afterMs);
     void finished(const std::optional<RomScan>& scan);
 
     std::filesystem::path m_programDir;
