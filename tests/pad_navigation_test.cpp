@@ -52,7 +52,7 @@ TEST_F(Pads, EachInputGivesItsCommand)
     const auto axis = [](PadAxis a) { return static_cast<int>(a); };
     const Case cases[] = {
         {"A", Kind::ControllerButton, pad(PadButton::South), 1, {PadCommand::Press}},
-        {"Start", Kind::ControllerButton, pad(PadButton::Start), 1, {PadCommand::Press}},
+        {"Start", Kind::ControllerButton, pad(PadButton::Start), 1, {PadCommand::Run}},
         {"B", Kind::ControllerButton, pad(PadButton::East), 1, {PadCommand::Close}},
         {"left shoulder",
          Kind::ControllerButton,
@@ -94,7 +94,7 @@ TEST_F(Pads, EachInputGivesItsCommand)
          1,
          {PadCommand::ListPageUp}},
         {"stick button 5", Kind::JoystickButton, 5, 1, {PadCommand::ListPageDown}},
-        {"stick button 9, a cabinet's start", Kind::JoystickButton, 9, 1, {PadCommand::Press}},
+        {"stick button 9, a cabinet's start", Kind::JoystickButton, 9, 1, {PadCommand::Run}},
         {"a number no device has", Kind::JoystickButton, -3, 1, {}},
     };
     for (const Case& c : cases) {

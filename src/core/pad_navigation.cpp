@@ -18,7 +18,7 @@ constexpr std::array<ControlRow, 9> kControls{{
     {PadControl::Right, PadCommand::NextControl, true},
     {PadControl::South, PadCommand::Press, false},
     {PadControl::East, PadCommand::Close, false},
-    {PadControl::Start, PadCommand::Press, false},
+    {PadControl::Start, PadCommand::Run, false},
     {PadControl::PageUp, PadCommand::ListPageUp, true},
     {PadControl::PageDown, PadCommand::ListPageDown, true},
 }};

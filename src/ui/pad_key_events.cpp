@@ -138,14 +138,15 @@ void PadKeyEvents::perform(PadCommand command)
             return;
         }
     }
-    if (command == PadCommand::Press) {
-        if (main) {
-            if (m_runButton && m_runButton->isEnabled())
-                m_runButton->click();
-        } else if (qobject_cast<QAbstractButton*>(focus)) {
-            // The key that presses a focused button; Enter stays without meaning.
+    const bool run = main && (command == PadCommand::Run || focus == m_gameList.data());
+    if (run) {
+        if (m_runButton && m_runButton->isEnabled())
+            m_runButton->click();
+    } else if (command == PadCommand::Press || command == PadCommand::Run) {
+        // The key that presses a focused check box, option or button, as on a keyboard; Enter
+        // stays without meaning.
+        if (qobject_cast<QAbstractButton*>(focus))
             sendKey(focus, Qt::Key_Space);
-        }
     } else if (command == PadCommand::Close && !main) {
         // Never the main window: a pad does not end the launcher.
         window->close();

@@ -104,7 +104,7 @@ protected:
 
 } // namespace
 
-TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndAOrStartRuns)
+TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndStartRuns)
 {
     ui::PadKeyEvents& pads = startWithPads();
     VirtualPad pad = VirtualPad::gamepad();
@@ -141,9 +141,12 @@ TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndAOrStartRuns)
     tap(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
     EXPECT_GT(games->currentRow(), row + 5) << "a page down";
 
-    tap(pad, SDL_CONTROLLER_BUTTON_A);
-    ASSERT_EQ(recorder.commands.size(), 1u);
+    // Start runs from anywhere in the window; A runs from the game list.
     tap(pad, SDL_CONTROLLER_BUTTON_START);
+    ASSERT_EQ(recorder.commands.size(), 1u);
+    EXPECT_EQ(form->joystickDialog(), nullptr) << "Start pressed no focused button";
+    games->setFocus();
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
     ASSERT_EQ(recorder.commands.size(), 2u);
     EXPECT_EQ(recorder.commands[0].arguments, recorder.commands[1].arguments);
     EXPECT_NE(form->context().run.cmdline.find(form->context().run.romname), std::string::npos);
@@ -154,6 +157,34 @@ TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndAOrStartRuns)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "Command4");
     tap(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "Command1");
+}
+
+// A player with a pad alone reaches every control of the main window: right moves the focus on,
+// and A presses what has it, as Space does.
+TEST_F(PadDriving, APadAloneTicksWindowedModeAndOpensSelectJoystick)
+{
+    ui::PadKeyEvents& pads = startWithPads();
+    VirtualPad pad = VirtualPad::gamepad();
+    pads.poll();
+    games->setFocus();
+    auto focusOn = [&](const char* name) {
+        for (int taps = 0; taps < 30 && QApplication::focusWidget()->objectName() != name; ++taps)
+            tap(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        return QApplication::focusWidget()->objectName() == name;
+    };
+    auto* windowed = control<QAbstractButton>(form.get(), "Check5");
+    const bool before = windowed->isChecked();
+    ASSERT_TRUE(focusOn("Check5")) << "Windowed Mode is reached";
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_NE(windowed->isChecked(), before) << "A ticks it";
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(windowed->isChecked(), before) << "and clears it again";
+
+    ASSERT_TRUE(focusOn("Command6")) << "Select Joystick is reached";
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_NE(form->joystickDialog(), nullptr);
+    EXPECT_TRUE(form->joystickDialog()->isVisible()) << "A opens it";
+    EXPECT_TRUE(recorder.commands.empty()) << "and runs nothing";
 }
 
 TEST_F(PadDriving, OnADialogAPressesTheFocusedButtonAndBClosesIt)
@@ -225,6 +256,7 @@ TEST_F(PadDriving, NothingReachesTheLauncherWhileAnotherWindowIsActive)
     EXPECT_EQ(games->currentRow(), 0);
     pad.button(SDL_CONTROLLER_BUTTON_A, false);
     pads.poll();
+    games->setFocus();
     tap(pad, SDL_CONTROLLER_BUTTON_A);
     EXPECT_EQ(recorder.commands.size(), 1u);
 }
