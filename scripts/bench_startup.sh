@@ -24,7 +24,7 @@ fi
 if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then
     chmod 755 "$program"
     chmod 644 "$program/tarvenor.cfg"
-    setpriv --reuid=65534 --regid=65534 --clear-groups python3 -c '
+    setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '
 import fcntl, os, sys, time
 folder = os.open(sys.argv[1], os.O_RDONLY)
 settings = open(sys.argv[1] + "/tarvenor.cfg", "rb")
@@ -34,6 +34,7 @@ fcntl.lockf(settings, fcntl.LOCK_SH)
 time.sleep(3600)' "$program" &
     locker=$!
     sleep 0.5
+    kill -0 "$locker" || { echo "the other user could not take the locks" >&2; exit 1; }
     echo "with another user holding every lock they can on the program folder and its settings:"
     "$root/build/bench/startup_bench" "$program" "$root/build/bench/floor_text_window" "$rounds" 2>/dev/null
     kill "$locker" 2>/dev/null || true

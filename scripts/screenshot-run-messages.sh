@@ -51,7 +51,7 @@ shot run-settings-not-saved "standin 'sleep 1'; chmod 0444 tarvenor.cfg"
 # Another user, who may only read the settings, keeps a reader's lock on them.
 read_locked() {
     chmod 755 . && chmod 644 tarvenor.cfg
-    setpriv --reuid=65534 --regid=65534 --clear-groups python3 -c '
+    setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '
 import fcntl, time
 settings = open("tarvenor.cfg", "rb")
 fcntl.lockf(settings, fcntl.LOCK_SH)
