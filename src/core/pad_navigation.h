@@ -47,8 +47,8 @@ PadCommand commandFor(PadControl control);
 /// Pads: the D-pad and the left stick move, South presses, Start runs, East closes, the
 /// shoulders page. Other joysticks (arcade encoders): hats and the first two axes move; button 0
 /// presses, 1 closes, 4 and 5 page, and every other button acts as Start, since a cabinet's
-/// buttons are numbered in no standard order. A stick holds a direction past half-way and lets it go under
-/// a quarter, so one resting near the middle or crossing slowly does not flutter.
+/// buttons are numbered in no standard order. A stick holds a direction past half-way and lets it
+/// go under a quarter, so one resting near the middle or crossing slowly does not flutter.
 class PadNavigation {
 public:
     using Time = std::chrono::milliseconds;
