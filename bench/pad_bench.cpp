@@ -76,6 +76,8 @@ int main(int argc, char* argv[])
     tarvenor::ui::MainWindow window(dir, starter);
     if (!window.load())
         return 1;
+    // SDL's virtual pad has no device node to find.
+    window.context().padsWithoutDevices = true;
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window)) {

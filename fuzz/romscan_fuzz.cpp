@@ -1,6 +1,6 @@
 // The ROM scanner's report as the launcher reads it, on arbitrary bytes: a clear answer, and
 // what it accepts comes out of the encoder the same.
-#include "core/rom_scan.h"
+#include "core/rom_scan_report.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // A pad's device node wakes the launcher when it has input, and that input is read away so that
 // it does not wake it again; a FIFO stands in for the node. The input folder's changes wake it
 // too, from before the folder exists.
+#include "platform/pads/joystick_presence.h"
 #include "platform/pads/pad_device_watch.h"
 #include "platform/pads/pad_input.h"
 #include "temp_dir.h"
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -92,6 +94,50 @@ TEST(PadDeviceWatch, HearsDevicesComeFromBeforeTheirFolderExists)
     EXPECT_TRUE(watch.drain().devicesChanged);
     ASSERT_EQ(::mkfifo((dir / "unrelated").c_str(), 0600), 0);
     EXPECT_FALSE(woken(watch));
+}
+
+// SDL is loaded only for a joystick: its node, the link udev names for it, or udev's record.
+TEST(PadInput, LoadsSdlOnlyOnceAJoystickIsPluggedIn)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries; ///< made in the input folder
+        bool joystick;
+    };
+    const Case cases[] = {
+        {"nothing", {}, false},
+        {"a mouse and a keyboard", {"event0", "event1", "mice", "by-id/usb-Logi-event-kbd"}, false},
+        {"a joystick node", {"event0", "js0"}, true},
+        {"a link udev names for a pad", {"by-id/usb-Pad-event-joystick"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        for (const std::string& entry : c.entries)
+            test::writeFile(dir / "input" / entry, "");
+        EXPECT_EQ(joystickPresent((dir / "input").string(), (dir / "udev").string()), c.joystick);
+    }
+    // An event node that only udev's record says is a joystick.
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "input");
+    if (::mknod((dir / "input" / "event7").c_str(), S_IFCHR | 0600, makedev(13, 71)) == 0) {
+        test::writeFile(dir / "udev" / "c13:71", "E:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\n");
+        EXPECT_FALSE(joystickPresent((dir / "input").string(), (dir / "udev").string()));
+        test::writeFile(dir / "udev" / "c13:71", "E:ID_INPUT=1\nE:ID_INPUT_JOYSTICK=1\n");
+        EXPECT_TRUE(joystickPresent((dir / "input").string(), (dir / "udev").string()));
+    }
+
+    // Plugged in while the launcher runs: SDL comes with the pad.
+    using std::chrono::milliseconds;
+    test::TempDir later;
+    std::filesystem::create_directories(later / "input");
+    PadInput input((later / "input").string());
+    ASSERT_TRUE(input.start());
+    input.read(milliseconds(0));
+    EXPECT_FALSE(input.sdlLoaded()) << "no pad, no SDL";
+    test::writeFile(later / "input" / "js0", "");
+    input.read(milliseconds(100));
+    EXPECT_TRUE(input.sdlLoaded());
 }
 
 // A pad plugged in is looked for again and again while udev sets it up, then no more: nothing

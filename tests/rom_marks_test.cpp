@@ -2,7 +2,7 @@
 // with the names MAME 0.251 lists, in every layout players keep them.
 #include "core/catalogue.h"
 #include "core/rom_marks.h"
-#include "core/rom_scan.h"
+#include "core/rom_scan_report.h"
 #include "core/rom_sets.h"
 #include "rom_archive_writer.h"
 #include "temp_dir.h"

@@ -26,8 +26,4 @@ inline constexpr std::string_view kRomScannerName = "tarvenor-rom-scan";
 RomScan scanRomSets(const std::filesystem::path& programDir, const char* pathValue,
                     std::string_view langfilename, const std::optional<std::string>& lastPrint);
 
-/// A scan as the scanning program hands it over, and back; nullopt for anything else.
-std::string encodeRomScan(const RomScan& scan);
-std::optional<RomScan> decodeRomScan(std::string_view bytes);
-
 } // namespace tarvenor

@@ -3,6 +3,7 @@
 // output, for the launcher to read. A process of its own: a ROM folder on a disk that never
 // answers holds up this process alone, and the launcher ends whenever its window closes.
 #include "core/rom_scan.h"
+#include "core/rom_scan_report.h"
 
 #include <cstdio>
 #include <cstdlib>

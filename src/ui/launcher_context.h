@@ -34,6 +34,9 @@ struct LauncherContext {
     ProcessStarter& starter;
     ChooserFields chooser;
     std::filesystem::path romScanner; ///< the program that looks at the ROM sets
+    /// SDL loaded at once, for pads without a device node (tests drive SDL's virtual pads);
+    /// otherwise it is loaded only when a joystick is plugged in.
+    bool padsWithoutDevices = false;
 };
 
 } // namespace tarvenor::ui

@@ -302,7 +302,7 @@ void MainWindow::onEmulatorsEnded()
 
 void MainWindow::startPads()
 {
-    m_pads = new PadKeyEvents(this, m_gameList, m_runButton);
+    m_pads = new PadKeyEvents(this, m_gameList, m_runButton, m_context.padsWithoutDevices);
     // Without SDL the launcher is used as before, with the mouse and the keyboard.
     m_pads->start();
 }

@@ -46,8 +46,9 @@ void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoM
 } // namespace
 
 PadKeyEvents::PadKeyEvents(QWidget* mainWindow, QAbstractItemView* gameList,
-                           QAbstractButton* runButton)
-    : QObject(mainWindow), m_mainWindow(mainWindow), m_gameList(gameList), m_runButton(runButton)
+                           QAbstractButton* runButton, bool withoutDevices)
+    : QObject(mainWindow), m_mainWindow(mainWindow), m_gameList(gameList), m_runButton(runButton),
+      m_input("/dev/input", withoutDevices)
 {}
 
 PadKeyEvents::~PadKeyEvents() = default;

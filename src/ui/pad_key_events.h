@@ -26,7 +26,10 @@ namespace tarvenor::ui {
 class PadKeyEvents : public QObject {
     Q_OBJECT
 public:
-    PadKeyEvents(QWidget* mainWindow, QAbstractItemView* gameList, QAbstractButton* runButton);
+    /// withoutDevices: SDL is loaded at once, for pads without a device node (SDL's virtual
+    /// ones); otherwise only when a joystick is plugged in.
+    PadKeyEvents(QWidget* mainWindow, QAbstractItemView* gameList, QAbstractButton* runButton,
+                 bool withoutDevices = false);
     ~PadKeyEvents() override;
 
     /// Loads SDL and starts listening. False, with the reason, when there can be no pads.

@@ -75,6 +75,8 @@ protected:
     ui::PadKeyEvents& startWithPads()
     {
         start();
+        // SDL's virtual pads have no device node to find.
+        form->context().padsWithoutDevices = true;
         activate(form.get());
         for (int waits = 0; waits < 200 && form->padKeyEvents() == nullptr; ++waits)
             QTest::qWait(5);

@@ -1,6 +1,9 @@
 #include "platform/pads/pad_input.h"
 
+#include "platform/pads/joystick_presence.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace tarvenor {
 namespace {
@@ -14,14 +17,29 @@ constexpr PadInput::Time kLookFor{3000};
 
 } // namespace
 
-PadInput::PadInput(std::string inputFolder) : m_devices(std::move(inputFolder)) {}
+PadInput::PadInput(std::string inputFolder, bool withoutDevices)
+    : m_inputFolder(inputFolder), m_withoutDevices(withoutDevices),
+      m_devices(std::move(inputFolder))
+{}
 
 bool PadInput::start(std::string* failure)
 {
-    if (!m_sdl.start(failure))
+    if ((m_withoutDevices || joystickPresent(m_inputFolder)) && !loadSdl(failure))
         return false;
     m_started = true;
     return true;
+}
+
+bool PadInput::loadSdl(std::string* failure)
+{
+    if (m_sdlLoaded || m_sdlFailed)
+        return m_sdlLoaded;
+    std::string reason;
+    m_sdlLoaded = m_sdl.start(&reason);
+    m_sdlFailed = !m_sdlLoaded;
+    if (m_sdlFailed && failure)
+        *failure = reason;
+    return m_sdlLoaded;
 }
 
 int PadInput::descriptor() const
@@ -35,6 +53,16 @@ std::vector<PadEvent> PadInput::read(Time now)
         return {};
     if (m_devices.drain().devicesChanged)
         m_lookForDevicesUntil = now + kLookFor;
+    if (!m_sdlLoaded) {
+        // A device came: udev may still be naming it, so it is looked at for a while.
+        if (m_sdlFailed || now >= m_lookForDevicesUntil || !joystickPresent(m_inputFolder))
+            return {};
+        std::string failure;
+        if (!loadSdl(&failure)) {
+            std::fprintf(stderr, "tarvenor: a pad is plugged in, but %s\n", failure.c_str());
+            return {};
+        }
+    }
     std::vector<PadEvent> events = m_sdl.read();
     const bool devicesChanged = std::any_of(events.begin(), events.end(), [](const PadEvent& e) {
         return e.kind == PadEvent::Kind::Opened || e.kind == PadEvent::Kind::Closed;
@@ -63,7 +91,7 @@ void PadInput::watchDevices()
 std::optional<PadInput::Time> PadInput::nextLook(Time now) const
 {
     std::optional<Time> wait;
-    if (m_started && m_unwatchedPad && m_listening)
+    if (m_sdlLoaded && m_unwatchedPad && m_listening)
         wait = kPadInterval;
     if (m_started && now < m_lookForDevicesUntil)
         wait = wait ? std::min(*wait, kLookInterval) : kLookInterval;

@@ -12,18 +12,24 @@
 namespace tarvenor {
 
 /// Where the launcher's pads come from: SDL's events, the devices that come and go, and when to
-/// look. A pad with an event node wakes the event loop through descriptor() only when it is
-/// used; a pad without one, and a device that has just come, are looked at on the timer that
-/// nextLook() gives. Nothing else runs while no pad is used.
+/// look. SDL is loaded only once a joystick is plugged in (see joystickPresent): until then only
+/// the input folder is watched. A pad with an event node wakes the event loop through
+/// descriptor() only when it is used; a pad without one, and a device that has just come, are
+/// looked at on the timer that nextLook() gives. Nothing else runs while no pad is used.
 class PadInput {
 public:
     using Time = std::chrono::milliseconds; ///< on a steady clock
 
-    /// inputFolder: where device nodes appear ("/dev/input").
-    explicit PadInput(std::string inputFolder = "/dev/input");
+    /// inputFolder: where device nodes appear ("/dev/input"). withoutDevices: SDL is loaded at
+    /// start whatever is plugged in (its virtual pads have no device node).
+    explicit PadInput(std::string inputFolder = "/dev/input", bool withoutDevices = false);
 
-    /// Loads SDL and opens every device. False, with the reason, when there can be no pads.
+    /// Starts watching for pads, and loads SDL and opens every device when a joystick is there.
+    /// False, with the reason, when there can be no pads.
     bool start(std::string* failure = nullptr);
+
+    /// Whether SDL is loaded.
+    bool sdlLoaded() const { return m_sdlLoaded; }
 
     /// Readable when a pad has input or a device came or went; -1 before start.
     int descriptor() const;
@@ -44,10 +50,15 @@ public:
 
 private:
     void watchDevices();
+    bool loadSdl(std::string* failure);
 
+    std::string m_inputFolder;
+    bool m_withoutDevices;
     SdlPads m_sdl;
     PadDeviceWatch m_devices;
     bool m_started = false;
+    bool m_sdlLoaded = false;
+    bool m_sdlFailed = false;
     bool m_listening = true;
     bool m_unwatchedPad = false; ///< a pad whose input only a timer can see
     Time m_lookForDevicesUntil{};
