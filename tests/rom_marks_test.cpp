@@ -262,6 +262,7 @@ TEST(RomScanReport, CarriesAnyTextAndRefusesAnythingElse)
         {"more than a report", report + "1\nx"},
         {"another header", "TARVENOR ROM SCAN 2" + report.substr(19)},
         {"a length past the end", "TARVENOR ROM SCAN 1\n99999999999\nx"},
+        {"a length spelt with a leading zero", "TARVENOR ROM SCAN 1\n01\nx"},
         {"a count beyond reason", "TARVENOR ROM SCAN 1\n0\n\n0\n\n1\n1\n1\n1\n9\n999999999"},
     };
     for (const Case& c : damaged) {

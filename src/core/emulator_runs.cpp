@@ -1,9 +1,11 @@
 #include "core/emulator_runs.h"
 
 #include "core/catalogue.h"
+#include "core/play_history.h"
 #include "platform/processes/child_reaper.h"
 #include "platform/processes/run_log.h"
 
+#include <cmath>
 #include <unistd.h>
 
 namespace tarvenor {
@@ -33,7 +35,7 @@ std::optional<std::string> EmulatorRuns::start(Declarations& run, const LaunchCo
     const StartResult result = runGame(run, controls, settings, starter);
     if (!result.started)
         return describeFailedStart(result, title, wording());
-    add(result, run.romname, title, knownMissing);
+    add(result, run.romname, title, knownMissing, run.chosenRow);
     return std::nullopt;
 }
 
@@ -43,6 +45,8 @@ EmulatorRuns::Ended EmulatorRuns::takeEnded()
     std::optional<Wording> say;
     for (const FinishedRun& run : collectEnded()) {
         ended.any = true;
+        if (run.row >= 0 && countsAsPlay(run))
+            ended.plays.emplace_back(run.row, std::llround(run.seconds));
         if (!runFailed(run.status))
             continue;
         if (!say)
@@ -54,7 +58,7 @@ EmulatorRuns::Ended EmulatorRuns::takeEnded()
 }
 
 bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
-                       std::string_view title, std::string_view knownMissing)
+                       std::string_view title, std::string_view knownMissing, int row)
 {
     if (started.pid <= 0 || childEndNotifier() < 0) {
         if (started.logFd >= 0)
@@ -69,6 +73,7 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
     run.windows32 = started.windows32;
     run.logPath = started.log.string();
     run.knownMissing = std::string(knownMissing);
+    run.row = isCataloguePosition(row) ? row : -1;
     m_running[started.pid] = {std::move(run), started.logFd, std::chrono::steady_clock::now()};
     return true;
 }

@@ -39,13 +39,15 @@ public:
         bool any = false;                  ///< at least one watched emulator ended
         bool othersRunning = false;        ///< an emulator the launcher started still runs
         std::vector<std::string> failures; ///< a message for each that failed, in words
+        /// The rows played, each with how long, to the second (see countsAsPlay).
+        std::vector<std::pair<int, long long>> plays;
     };
     Ended takeEnded();
 
     /// Watches a started emulator, for the game romname (a catalogue token, or "" for none)
     /// whose title is title. Takes over its log descriptor. False when it cannot be watched.
     bool add(const StartResult& started, const std::string& romname, std::string_view title,
-             std::string_view knownMissing = {});
+             std::string_view knownMissing = {}, int row = -1);
 
     /// Readable when a watched emulator may have ended; -1 before the first add.
     static int notifier();

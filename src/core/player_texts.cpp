@@ -78,6 +78,11 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::ChooserNameNotStorable, "chooser_name_not_storable",
      "The name of this language file cannot be stored in the settings file, because it holds a "
      "line break. Rename the file and choose it again."},
+    {Text::PlayedOnce, "played_once", "Played once, %1, on %2"},
+    {Text::PlayedTimes, "played_times", "Played %1 times, %2 in all, last on %3"},
+    {Text::PlayedSeconds, "played_seconds", "%1 s"},
+    {Text::PlayedMinutes, "played_minutes", "%1 min"},
+    {Text::PlayedHoursMinutes, "played_hours_minutes", "%1 h %2 min"},
 }};
 
 Wording Wording::read(const LanguageFiles& files, std::string_view langfilename)

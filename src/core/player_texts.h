@@ -74,6 +74,12 @@ enum class Text : std::uint8_t {
     NextChoice,
     // The language chooser.
     ChooserNameNotStorable,
+    // What was played, in a title's tip.
+    PlayedOnce,
+    PlayedTimes,
+    PlayedSeconds,
+    PlayedMinutes,
+    PlayedHoursMinutes,
     Count
 };
 

@@ -28,7 +28,9 @@ public:
     {
         const std::size_t newline = m_rest.find('\n');
         std::size_t size = 0;
-        if (newline == std::string_view::npos || newline == 0 || newline > 20)
+        // One spelling for each length, so that a report reads back as it was written.
+        if (newline == std::string_view::npos || newline == 0 || newline > 20
+            || (newline > 1 && m_rest[0] == '0'))
             return std::nullopt;
         const auto [end, ec] = std::from_chars(m_rest.data(), m_rest.data() + newline, size);
         if (ec != std::errc() || end != m_rest.data() + newline
@@ -43,7 +45,7 @@ public:
     {
         const auto text = field();
         std::size_t value = 0;
-        if (!text || text->empty()
+        if (!text || text->empty() || (text->size() > 1 && text->front() == '0')
             || std::from_chars(text->data(), text->data() + text->size(), value).ptr
                    != text->data() + text->size()
             || value > most)

@@ -21,6 +21,7 @@ struct FinishedRun {
     bool windows32 = false;   ///< a 32-bit Windows program
     double seconds = -1;      ///< how long it ran; -1 when it is not known
     std::string knownMissing; ///< what the game list knew was missing from its ROM set
+    int row = -1;             ///< the catalogue row that was run; -1 when none was chosen
 };
 
 /// What makes a line of a run's output explain its failure.

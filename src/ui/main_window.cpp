@@ -2,6 +2,7 @@
 
 #include "core/catalogue.h"
 #include "core/game_selection.h"
+#include "core/play_history.h"
 #include "core/preview.h"
 #include "core/startup_settings.h"
 #include "platform_qt/picture_loader.h"
@@ -19,11 +20,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -35,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace tarvenor::ui {
@@ -298,6 +302,36 @@ void MainWindow::onEmulatorsEnded()
     }
     for (const std::string& failure : ended.failures)
         showNonBlockingMessage(this, QString::fromStdString(failure));
+    const PlayHistory history(m_context.programDir);
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    for (const auto& [row, seconds] : ended.plays) {
+        std::string failure;
+        if (!history.add(row, seconds, today, &failure))
+            std::fprintf(stderr, "tarvenor: what was played is not kept: %s\n", failure.c_str());
+        showRowNotes(row);
+    }
+}
+
+void MainWindow::showRowNotes(int row)
+{
+    QListWidgetItem* item = m_gameList->item(row);
+    if (item == nullptr || !isCataloguePosition(row))
+        return;
+    QStringList notes;
+    if (m_marks)
+        notes << QString::fromStdString(m_marks->games[static_cast<std::size_t>(row)].text);
+    if (const std::optional<PlayRecord> plays = PlayHistory(m_context.programDir).read(row)) {
+        const QDate day = QDate::fromString(QString::fromStdString(plays->lastDay), Qt::ISODate);
+        const std::string date =
+            QLocale::system().toString(day, QLocale::ShortFormat).toStdString();
+        notes << QString::fromStdString(describePlays(*plays, date, wording()));
+    }
+    const QString title = toQString(kCatalogue[static_cast<std::size_t>(row)].title);
+    // Colour is never the only sign: screen readers hear the same words. Plain text, one line
+    // each: the titles, the marks and the plays hold no markup.
+    const QString text = notes.join(QLatin1Char('\n'));
+    item->setData(Qt::AccessibleDescriptionRole, text.isEmpty() ? QVariant() : QVariant(text));
+    item->setToolTip(text.isEmpty() ? title : title + QLatin1Char('\n') + text);
 }
 
 void MainWindow::startPads()
@@ -321,21 +355,10 @@ void MainWindow::applyRomMarks(const std::optional<RomMarks>& marks)
     // A muted title that still reads on the list's light yellow: 4.4:1.
     static const QColor kMissing(118, 118, 118);
     for (const GameEntry& entry : kCatalogue) {
-        QListWidgetItem* item = m_gameList->item(entry.position);
-        const QString title = toQString(entry.title);
-        if (!marks) {
-            item->setData(Qt::ForegroundRole, QVariant());
-            item->setData(Qt::AccessibleDescriptionRole, QVariant());
-            item->setToolTip(title);
-            continue;
-        }
-        const RomMark& mark = marks->games[static_cast<std::size_t>(entry.position)];
-        const QString text = QString::fromStdString(mark.text);
-        item->setData(Qt::ForegroundRole, mark.found ? QVariant() : QVariant(kMissing));
-        // Colour is never the only sign: screen readers hear the same words.
-        item->setData(Qt::AccessibleDescriptionRole, text);
-        // Plain text, one line each: the titles and the marks hold no markup.
-        item->setToolTip(title + QLatin1Char('\n') + text);
+        const bool found = !marks || marks->games[static_cast<std::size_t>(entry.position)].found;
+        m_gameList->item(entry.position)
+            ->setData(Qt::ForegroundRole, found ? QVariant() : QVariant(kMissing));
+        showRowNotes(entry.position);
     }
 }
 

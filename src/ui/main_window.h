@@ -74,6 +74,8 @@ private:
     void startPads();
     /// Marks the titles whose ROM sets are not all there; clears the marks for nothing.
     void applyRomMarks(const std::optional<RomMarks>& marks);
+    /// A title's tip and accessible description: its ROM mark and what was played.
+    void showRowNotes(int row);
     /// Shows on the run button's tip the command that a press would start now.
     void refreshRunTip();
     bool eventFilter(QObject* watched, QEvent* event) override;

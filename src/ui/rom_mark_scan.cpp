@@ -93,6 +93,7 @@ void RomMarkScan::start(bool onlyIfPlaceChanged)
         std::fprintf(stderr, "tarvenor: cannot look at the ROM sets: %s: %s\n", m_scanner.c_str(),
                      std::strerror(errno));
         m_running = false;
+        emit marksReady(std::nullopt); // no marks, and the titles' other notes still shown
         return;
     }
     m_helper = helper.pid;

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -541,6 +542,42 @@ TEST_F(MainWindow, TenRunsReadNoArchive)
     // A set copied in is still seen.
     writeRomArchive(dir / "roms" / "ssf2a.zip", romFilesOf("ssf2a"));
     EXPECT_TRUE(scans.wait(5000));
+}
+
+// What was played is told in the title's tip, kept beside the settings; a start that failed is
+// no play.
+TEST_F(MainWindow, ATitleTellsWhatWasPlayed)
+{
+    writeFile(dir / "cps2mame.exe", "#!/bin/sh\nsleep 1\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    DetachedProcessStarter starter(dir.path());
+    start(&starter);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    clickRow(2);
+    click(form.get(), "Command1");
+    auto description = [&](int row) {
+        return file1()->item(row)->data(Qt::AccessibleDescriptionRole).toString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return description(2).contains("Played once"); }, 15000))
+        << description(2).toStdString();
+    EXPECT_TRUE(
+        file1()->item(2)->toolTip().contains(QRegularExpression("Played once, \\d+ s, on ")))
+        << file1()->item(2)->toolTip().toStdString();
+    EXPECT_FALSE(description(1).contains("Played")) << "only the row that was run";
+    EXPECT_EQ(settingsText().find("Plays"), std::string::npos) << "the settings keep their keys";
+    EXPECT_TRUE(std::filesystem::exists(dir / "tarvenor-plays.cfg"));
+}
+
+TEST_F(MainWindow, AStartThatFailedIsNoPlay)
+{
+    recorder.failure = "no such program";
+    start();
+    form->show();
+    clickRow(2);
+    click(form.get(), "Command1");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(std::filesystem::exists(dir / "tarvenor-plays.cfg"));
 }
 
 TEST_F(MainWindow, EnterAndEscapePressNothing)
