@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the game list with its ROM marks, in English and Japanese: a roms/ folder of
 # empty-file sets for some games (build/make_rom_sets, from the installed MAME's -listxml), one
-# clone without its parent, and the tip of a muted title.
+# clone without its parent, and the tip of a muted title, which also tells what was played.
 # Usage: scripts/screenshot-rom-marks.sh OUTPUT_DIR
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,6 +16,8 @@ cp -r "$root/build/bin/." "$program/"
 # A clone without its own files: its tip names what is missing.
 "$root/build/make_rom_sets" "$program/roms" ssf2a >/dev/null
 rm -f "$program/roms/ssf2a/"*.key
+# What was played of it, as the launcher keeps it: 12 plays, 3 h 20 min, the last on 13 Dec 2026.
+printf '[Plays]\r\nssf2a.1=12 12000 2026-12-13\r\n' >"$program/tarvenor-plays.cfg"
 
 for language in english nihongo; do
     printf '[General]\r\nlanguage=%s.dat\r\n' "$language" >"$program/tarvenor.cfg"
