@@ -5,6 +5,7 @@
 // nothing for a good one), keeps what the game writes within bounds in the log, and ends as the
 // game ended. It outlives the launcher, so the log stays bounded after the launcher has closed.
 #include "platform/processes/bounded_log.h"
+#include "platform/processes/spawn_signals.h"
 
 #include <array>
 #include <cerrno>
@@ -38,15 +39,7 @@ int startGame(char* argv[], pid_t* pid, int* err)
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    sigset_t none;
-    sigset_t defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGHUP})
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    tarvenor::startWithDefaultSignals(&attributes);
     *err = ::posix_spawn(pid, argv[0], &actions, &attributes, argv + 1, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);

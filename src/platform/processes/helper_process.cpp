@@ -1,7 +1,8 @@
 #include "platform/processes/helper_process.h"
 
+#include "platform/processes/spawn_signals.h"
+
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,15 +28,7 @@ HelperProcess startHelper(const std::filesystem::path& program, std::vector<std:
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    sigset_t none;
-    sigset_t defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD})
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    startWithDefaultSignals(&attributes);
     HelperProcess helper;
     const int err =
         ::posix_spawn(&helper.pid, program.c_str(), &actions, &attributes, argv.data(), environ);

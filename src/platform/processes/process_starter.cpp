@@ -3,10 +3,10 @@
 #include "platform/processes/child_reaper.h"
 #include "platform/processes/program_search.h"
 #include "platform/processes/run_log.h"
+#include "platform/processes/spawn_signals.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -69,16 +69,7 @@ int spawnDetached(const Invocation& invocation, int logFd, const std::filesystem
     if (told[1] >= 0)
         posix_spawn_file_actions_adddup2(&actions, told[1], 3);
     posix_spawn_file_actions_addclosefrom_np(&actions, told[1] >= 0 ? 4 : 3);
-    sigset_t none;
-    sigset_t defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGHUP})
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    startWithDefaultSignals(&attributes, POSIX_SPAWN_SETSID);
     // The launcher's environment, with the invocation's own entries over it.
     std::vector<char*> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
