@@ -350,7 +350,7 @@ TEST(InvocationFor, RunsNativeProgramsDirectlyAndWindowsOnesMaximizedThroughWine
         invocationFor(command, "/games/cps2/cps2mame.exe", ProgramKind::Windows, "/usr/bin/wine");
     EXPECT_EQ(windows.executable, "/usr/bin/wine");
     EXPECT_EQ(windows.argv,
-              (std::vector<std::string>{"wine", "start", "/wait", "/max", "/unix",
+              (std::vector<std::string>{"wine", "start", "/b", "/wait", "/max", "/unix",
                                         "/games/cps2/cps2mame.exe", "ssf2", "-nohws", "-max"}));
     EXPECT_EQ(windows.workingDir, "/games/cps2");
     EXPECT_TRUE(native.environment.empty()) << "a native program gets the launcher's own";
@@ -418,10 +418,10 @@ TEST(DetachedProcessStarter, StartsEitherKindInTheFolderWhereItWasFound)
     const std::string quietWine = folder + "fixme-all\n";
     const Case cases[] = {
         {"Windows program without run bit", kPeHeader, 0644,
-         quietWine + joinedWithNul({"start", "/wait", "/max", "/unix", exe, "ssf2", "-max"})},
+         quietWine + joinedWithNul({"start", "/b", "/wait", "/max", "/unix", exe, "ssf2", "-max"})},
         {"native program", "", 0755, folder + "unset\n" + joinedWithNul({"ssf2", "-max"})},
         {"Windows program on a system with only wine64", kPeHeader, 0644,
-         quietWine + joinedWithNul({"start", "/wait", "/max", "/unix", exe, "ssf2", "-max"}),
+         quietWine + joinedWithNul({"start", "/b", "/wait", "/max", "/unix", exe, "ssf2", "-max"}),
          "wine64"},
     };
     for (const Case& c : cases) {

@@ -263,7 +263,9 @@ TEST(RomScanReport, CarriesAnyTextAndRefusesAnythingElse)
         {"another header", "TARVENOR ROM SCAN 2" + report.substr(19)},
         {"a length past the end", "TARVENOR ROM SCAN 1\n99999999999\nx"},
         {"a length spelt with a leading zero", "TARVENOR ROM SCAN 1\n01\nx"},
-        {"a count beyond reason", "TARVENOR ROM SCAN 1\n0\n\n0\n\n1\n1\n1\n1\n9\n999999999"},
+        {"a count beyond reason", "TARVENOR ROM SCAN 1\n0\n0\n1\n1\n1\n1\n9\n999999999"},
+        {"a flag beyond any number", "TARVENOR ROM SCAN 1\n0\n0\n20\n19111111111111111111"
+                                     "1\n0"},
     };
     for (const Case& c : damaged) {
         SCOPED_TRACE(c.name);

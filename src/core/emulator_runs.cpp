@@ -3,6 +3,7 @@
 #include "core/catalogue.h"
 #include "core/play_history.h"
 #include "platform/processes/child_reaper.h"
+#include "platform/processes/process_group.h"
 #include "platform/processes/run_log.h"
 
 #include <cmath>
@@ -47,7 +48,7 @@ EmulatorRuns::Ended EmulatorRuns::takeEnded()
         ended.any = true;
         if (run.row >= 0 && countsAsPlay(run))
             ended.plays.emplace_back(run.row, std::llround(run.seconds));
-        if (!runFailed(run.status))
+        if (!runFailed(run.status) || run.quitByPlayer)
             continue;
         if (!say)
             say = wording();
@@ -76,6 +77,26 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
     run.row = isCataloguePosition(row) ? row : -1;
     m_running[started.pid] = {std::move(run), started.logFd, std::chrono::steady_clock::now()};
     return true;
+}
+
+std::vector<pid_t> EmulatorRuns::endAll()
+{
+    std::vector<pid_t> asked;
+    for (auto& [pid, running] : m_running) {
+        // Each emulator starts in a session of its own, whose group has the id of its first
+        // process: the log keeper, which goes on to the end of the game's output, or the game.
+        if (askGroupToEnd(pid)) {
+            running.run.quitByPlayer = true;
+            asked.push_back(pid);
+        }
+    }
+    return asked;
+}
+
+void EmulatorRuns::endWhatIsLeft(const std::vector<pid_t>& groups)
+{
+    for (const pid_t group : groups)
+        endWhatIsLeftOfGroup(group);
 }
 
 int EmulatorRuns::notifier()

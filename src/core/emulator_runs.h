@@ -49,6 +49,19 @@ public:
     bool add(const StartResult& started, const std::string& romname, std::string_view title,
              std::string_view knownMissing = {}, int row = -1);
 
+    /// The player asked to end the games (from a pad): every watched emulator's process group is
+    /// asked to end, and that end is no failure. The groups asked, for a firmer end later.
+    std::vector<pid_t> endAll();
+
+    /// How long the games endAll asked to end have before what is left of them is ended at once.
+    static constexpr std::chrono::seconds kGraceToEnd{3};
+
+    /// Ends at once whatever is left of groups, after kGraceToEnd.
+    static void endWhatIsLeft(const std::vector<pid_t>& groups);
+
+    /// Whether an emulator the launcher started has not been heard end.
+    bool anyRunning() const { return !m_running.empty(); }
+
     /// Readable when a watched emulator may have ended; -1 before the first add.
     static int notifier();
 

@@ -64,7 +64,7 @@ std::string shortDuration(long long seconds, const Wording& say)
 
 bool countsAsPlay(const FinishedRun& run)
 {
-    if (!runFailed(run.status))
+    if (!runFailed(run.status) || run.quitByPlayer)
         return true;
     return run.knownMissing.empty() && run.seconds >= 1;
 }

@@ -45,10 +45,11 @@ public:
     {
         const auto text = field();
         std::size_t value = 0;
-        if (!text || text->empty() || (text->size() > 1 && text->front() == '0')
-            || std::from_chars(text->data(), text->data() + text->size(), value).ptr
-                   != text->data() + text->size()
-            || value > most)
+        if (!text || text->empty() || (text->size() > 1 && text->front() == '0'))
+            return std::nullopt;
+        // A number beyond size_t is out of range, and from_chars then leaves value as it was.
+        const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (ec != std::errc() || end != text->data() + text->size() || value > most)
             return std::nullopt;
         return value;
     }

@@ -276,9 +276,15 @@ void MainWindow::onRunClicked()
     m_running = false;
     if (failure) {
         showNonBlockingMessage(this, QString::fromStdString(*failure));
-    } else if (m_endNotifier == nullptr && EmulatorRuns::notifier() >= 0) {
-        m_endNotifier = new QSocketNotifier(EmulatorRuns::notifier(), QSocketNotifier::Read, this);
-        connect(m_endNotifier, &QSocketNotifier::activated, this, [this] { onEmulatorsEnded(); });
+    } else {
+        if (m_endNotifier == nullptr && EmulatorRuns::notifier() >= 0) {
+            m_endNotifier =
+                new QSocketNotifier(EmulatorRuns::notifier(), QSocketNotifier::Read, this);
+            connect(m_endNotifier, &QSocketNotifier::activated, this,
+                    [this] { onEmulatorsEnded(); });
+        }
+        if (m_pads && m_emulators.anyRunning())
+            m_pads->setGameRunning(true, quitCombination());
     }
     if (m_unsavedDuringRun) {
         showNonBlockingMessage(this, QString::fromStdString(*m_unsavedDuringRun));
@@ -295,10 +301,9 @@ void MainWindow::onEmulatorsEnded()
     // that a message about the run stands above the window. While another game the launcher
     // started still runs, perhaps full screen, the window stays where it is.
     if (!ended.othersRunning) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        raise();
-        activateWindow();
-        m_gameList->setFocus(Qt::OtherFocusReason);
+        if (m_pads)
+            m_pads->setGameRunning(false);
+        comeBack();
     }
     for (const std::string& failure : ended.failures)
         showNonBlockingMessage(this, QString::fromStdString(failure));
@@ -310,6 +315,38 @@ void MainWindow::onEmulatorsEnded()
             std::fprintf(stderr, "tarvenor: what was played is not kept: %s\n", failure.c_str());
         showRowNotes(row);
     }
+}
+
+void MainWindow::comeBack()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    m_gameList->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::onQuitHeld()
+{
+    const std::vector<pid_t> groups = m_emulators.endAll();
+    // At once, not when the games have ended: one that ignores the request keeps its window
+    // until it is ended for good.
+    comeBack();
+    if (!groups.empty())
+        QTimer::singleShot(EmulatorRuns::kGraceToEnd, this,
+                           [groups] { EmulatorRuns::endWhatIsLeft(groups); });
+}
+
+QuitCombination MainWindow::quitCombination() const
+{
+    const TextRead buttons = m_context.settings.ReadIni(kQuitSection, kQuitButtonsKey);
+    const TextRead hold = m_context.settings.ReadIni(kQuitSection, kQuitHoldKey);
+    std::string problem;
+    QuitCombination combination = parseQuitCombination(buttons.value, hold.value, &problem);
+    if (!problem.empty())
+        std::fprintf(stderr, "tarvenor: [%s] in %s: %s; the default is used\n",
+                     std::string(kQuitSection).c_str(), m_context.settings.path().c_str(),
+                     problem.c_str());
+    return combination;
 }
 
 void MainWindow::showRowNotes(int row)
@@ -337,8 +374,11 @@ void MainWindow::showRowNotes(int row)
 void MainWindow::startPads()
 {
     m_pads = new PadKeyEvents(this, m_gameList, m_runButton, m_context.padsWithoutDevices);
+    connect(m_pads, &PadKeyEvents::quitHeld, this, &MainWindow::onQuitHeld);
     // Without SDL the launcher is used as before, with the mouse and the keyboard.
     m_pads->start();
+    if (m_emulators.anyRunning())
+        m_pads->setGameRunning(true, quitCombination());
 }
 
 std::string MainWindow::knownMissing(int row) const

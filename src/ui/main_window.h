@@ -2,6 +2,7 @@
 
 #include "core/command_line.h"
 #include "core/emulator_runs.h"
+#include "core/quit_hold.h"
 #include "core/rom_marks.h"
 #include "core/save_notices.h"
 #include "ui/dialog_window.h"
@@ -70,6 +71,13 @@ private:
     /// Hears how the emulators it started ended: says why a failed one failed, and comes back
     /// to the front with the game still chosen.
     void onEmulatorsEnded();
+    /// The player held the pad's combination that ends the games: they are asked to end, and
+    /// the launcher comes back to the front at once.
+    void onQuitHeld();
+    /// Back from the games: the window in front, the list focused, the same title chosen.
+    void comeBack();
+    /// The combination that ends a game from a pad, as the settings file has it now.
+    QuitCombination quitCombination() const;
     /// Starts listening to pads and sticks, once the window is on screen.
     void startPads();
     /// Marks the titles whose ROM sets are not all there; clears the marks for nothing.

@@ -70,9 +70,8 @@ bool PadKeyEvents::start(std::string* failure)
     connect(
         qApp, &QGuiApplication::focusWindowChanged, this, [this] { onActivationChanged(); },
         Qt::QueuedConnection);
-    const bool active = QApplication::activeWindow() != nullptr;
-    m_navigation.setActive(active);
-    m_input.setListening(active);
+    m_navigation.setActive(QApplication::activeWindow() != nullptr);
+    updateListening();
     poll();
     return true;
 }
@@ -87,12 +86,17 @@ void PadKeyEvents::poll()
 {
     std::vector<PadCommand> commands;
     const PadNavigation::Time time = now();
-    for (const PadEvent& event : m_input.read(time))
+    for (const PadEvent& event : m_input.read(time)) {
         m_navigation.apply(event, time, commands);
+        m_quit.apply(event, time);
+    }
     m_navigation.tick(time, commands);
     for (const PadCommand command : commands)
         perform(command);
+    const bool quit = m_quit.fire(time);
     schedule();
+    if (quit)
+        emit quitHeld();
 }
 
 void PadKeyEvents::schedule()
@@ -101,8 +105,10 @@ void PadKeyEvents::schedule()
         return;
     const PadNavigation::Time time = now();
     std::optional<PadNavigation::Time> wait = m_input.nextLook(time);
-    if (const auto repeat = m_navigation.nextRepeat()) {
-        const PadNavigation::Time due = std::max(*repeat - time, PadNavigation::Time{0});
+    for (const auto& at : {m_navigation.nextRepeat(), m_quit.due()}) {
+        if (!at)
+            continue;
+        const PadNavigation::Time due = std::max(*at - time, PadNavigation::Time{0});
         wait = wait ? std::min(*wait, due) : due;
     }
     // Otherwise nothing runs until a pad is used, a window of the launcher is active again or a
@@ -121,8 +127,29 @@ void PadKeyEvents::onActivationChanged()
     // What the pads did until now happened before the change; only then does it take effect.
     poll();
     m_navigation.setActive(active);
-    // While another program's window is in front, its input does not wake the launcher at all.
-    m_input.setListening(active);
+    updateListening();
+    schedule();
+}
+
+void PadKeyEvents::updateListening()
+{
+    using Listening = PadInput::Listening;
+    // While another program's window is in front its input does not wake the launcher at all,
+    // unless that is a game the launcher started, which the pads may end.
+    if (m_navigation.active())
+        m_input.setListening(Listening::Closely);
+    else
+        m_input.setListening(m_quit.watching() ? Listening::ForHold : Listening::No);
+}
+
+void PadKeyEvents::setGameRunning(bool running, QuitCombination combination)
+{
+    // What the pads did until now happened before the game started.
+    poll();
+    if (running)
+        m_quit.setCombination(std::move(combination));
+    m_quit.setWatching(running);
+    updateListening();
     schedule();
 }
 

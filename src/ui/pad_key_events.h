@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pad_navigation.h"
+#include "core/quit_hold.h"
 // The one place where the windows take a platform service without the core: pads are heard on
 // the window's thread, as keys are.
 #include "platform/pads/pad_input.h"
@@ -22,7 +23,8 @@ namespace tarvenor::ui {
 /// each control keeps its own keyboard behaviour. On the main window up and down move the game
 /// list wherever the focus is and a press runs the game; on a dialog or a message they go to the
 /// focused control, and East closes it. Nothing reaches the windows while another program's
-/// window is active.
+/// window is active. While a game the launcher started runs, the pads are heard for one thing
+/// only, the combination that ends it (quitHeld).
 class PadKeyEvents : public QObject {
     Q_OBJECT
 public:
@@ -41,10 +43,19 @@ public:
     /// The SDL version in use; empty before start.
     std::string sdlVersion() const { return m_input.sdlVersion(); }
 
+    /// A game the launcher started runs (with the combination that ends it), or the last one
+    /// ended.
+    void setGameRunning(bool running, QuitCombination combination = {});
+
+signals:
+    /// The combination that ends the games was held for its time while a game ran.
+    void quitHeld();
+
 private:
     void perform(PadCommand command);
     void onActivationChanged();
     void schedule();
+    void updateListening();
     static PadNavigation::Time now();
 
     QPointer<QWidget> m_mainWindow;
@@ -52,6 +63,7 @@ private:
     QPointer<QAbstractButton> m_runButton;
     PadInput m_input;
     PadNavigation m_navigation;
+    QuitHold m_quit;
     QTimer* m_timer = nullptr;
     QSocketNotifier* m_wake = nullptr;
 };

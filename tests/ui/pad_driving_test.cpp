@@ -1,8 +1,10 @@
 // The windows driven from a pad or an arcade stick, through SDL's virtual joysticks: no device
 // is needed. Each test reads the pads at once where the launcher's timer would a moment later.
 #include "launcher_fixture.h"
+#include "platform/processes/process_starter.h"
 #include "ui/device_dialog.h"
 #include "ui/pad_key_events.h"
+#include "virtual_pad.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -11,70 +13,23 @@
 #include <QTest>
 #include <QWindow>
 
-#include <SDL.h>
-
 #include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvenor;
 using namespace tarvenor::test;
 
 namespace {
 
-/// A pad or a stick plugged in for the test, unplugged at its end.
-class VirtualPad {
-public:
-    static VirtualPad gamepad() { return VirtualPad(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0); }
-    /// An arcade encoder as SDL sees one: no mapping, its stick as two axes, ten buttons.
-    static VirtualPad arcadeStick() { return VirtualPad(SDL_JOYSTICK_TYPE_ARCADE_STICK, 2, 10, 0); }
-
-    VirtualPad(VirtualPad&& other) noexcept
-        : m_joystick(std::exchange(other.m_joystick, nullptr)), m_id(other.m_id)
-    {}
-    ~VirtualPad() { unplug(); }
-
-    void button(int number, bool held) { SDL_JoystickSetVirtualButton(m_joystick, number, held); }
-    void button(SDL_GameControllerButton b, bool held) { button(static_cast<int>(b), held); }
-    void axis(int number, int value)
-    {
-        SDL_JoystickSetVirtualAxis(m_joystick, number, static_cast<Sint16>(value));
-    }
-    void unplug()
-    {
-        if (m_joystick == nullptr)
-            return;
-        SDL_JoystickClose(std::exchange(m_joystick, nullptr));
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            if (SDL_JoystickGetDeviceInstanceID(i) == m_id)
-                SDL_JoystickDetachVirtual(i);
-        }
-    }
-
-private:
-    VirtualPad(SDL_JoystickType type, int axes, int buttons, int hats)
-    {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = static_cast<Uint16>(type);
-        desc.naxes = static_cast<Uint16>(axes);
-        desc.nbuttons = static_cast<Uint16>(buttons);
-        desc.nhats = static_cast<Uint16>(hats);
-        desc.name = "Tarvenor test pad";
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        m_joystick = SDL_JoystickOpen(index);
-        m_id = SDL_JoystickInstanceID(m_joystick);
-    }
-
-    SDL_Joystick* m_joystick = nullptr;
-    SDL_JoystickID m_id = -1;
-};
-
 class PadDriving : public LauncherFixture {
 protected:
     /// The launcher on screen and active, its pads listened to.
-    ui::PadKeyEvents& startWithPads()
+    ui::PadKeyEvents& startWithPads(ProcessStarter* starter = nullptr)
     {
-        start();
+        start(starter);
         // SDL's virtual pads have no device node to find.
         form->context().padsWithoutDevices = true;
         activate(form.get());
@@ -314,3 +269,161 @@ TEST_F(PadDriving, AnArcadeStickThatReportsItsDirectionsAsAxes)
     EXPECT_EQ(recorder.commands.size(), 1u);
     EXPECT_EQ(form->context().run.romname, "ssf2 ");
 }
+
+namespace {
+
+/// A pad's move while a game runs: a button held or let go on one of two pads, then a wait.
+struct PadMove {
+    int pad; ///< 0 or 1
+    SDL_GameControllerButton button;
+    bool held;
+    int waitMs;
+};
+
+struct QuitCase {
+    const char* name;
+    bool runWithStartHeld;      ///< the game is run with the pad's Start, Back held with it
+    std::vector<PadMove> moves; ///< once the game's window is in front
+    bool ends;
+    bool gameIgnoresTheRequest = false;
+    const char* settings = nullptr; ///< the settings file, when not the launcher's first
+};
+
+constexpr const char* kOwnCombination = "[QuitFromPad]\r\nButtons=A + B\r\nHoldSeconds=0.5\r\n";
+
+constexpr auto kStart = SDL_CONTROLLER_BUTTON_START;
+constexpr auto kBack = SDL_CONTROLLER_BUTTON_BACK;
+
+const QuitCase kQuitCases[] = {
+    {"BothHeldForTheHoldTime", false, {{0, kStart, true, 0}, {0, kBack, true, 2500}}, true},
+    {"HeldAMomentTooShort",
+     false,
+     {{0, kStart, true, 0}, {0, kBack, true, 400}, {0, kBack, false, 0}, {0, kStart, false, 2000}},
+     false},
+    {"OneButtonOnly", false, {{0, kBack, true, 3000}}, false},
+    {"OneButtonOnEachOfTwoPads", false, {{0, kStart, true, 0}, {1, kBack, true, 3000}}, false},
+    {"TheSecondOfTwoPads", false, {{1, kBack, true, 0}, {1, kStart, true, 2500}}, true},
+    {"HeldFromBeforeTheStart", true, {{0, kStart, true, 3000}}, false},
+    {"HeldFromBeforeTheStartThenPressedAgain",
+     true,
+     {{0, kStart, false, 0}, {0, kBack, false, 0}, {0, kBack, true, 0}, {0, kStart, true, 2500}},
+     true},
+    {"AGameThatIgnoresTheRequestIsEndedLater",
+     false,
+     {{0, kStart, true, 0}, {0, kBack, true, 2500}},
+     true,
+     true},
+    {"TheSettingsFilesCombinationAndHoldTime",
+     false,
+     {{0, SDL_CONTROLLER_BUTTON_A, true, 0}, {0, SDL_CONTROLLER_BUTTON_B, true, 1500}},
+     true,
+     false,
+     kOwnCombination},
+    {"NotTheDefaultOnceTheSettingsFileNamesAnother",
+     false,
+     {{0, kStart, true, 0}, {0, kBack, true, 2500}},
+     false,
+     false,
+     kOwnCombination},
+};
+
+/// A process that exists and has not ended: a zombie has.
+bool running(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+pid_t readPid(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    pid_t pid = -1;
+    in >> pid;
+    return pid;
+}
+
+void PrintTo(const QuitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QuitFromPad : public PadDriving, public ::testing::WithParamInterface<QuitCase> {};
+
+} // namespace
+
+TEST_P(QuitFromPad, OnlyTheWholeCombinationHeldFreshlyEndsTheGameAndItsChildren)
+{
+    const QuitCase& c = GetParam();
+    // A game with a child of its own, each writing its process id; the log keeper starts it, as
+    // it does beside the launcher.
+    writeFile(dir / "cps2mame.exe",
+              std::string("#!/bin/sh\n") + (c.gameIgnoresTheRequest ? "trap '' TERM\n" : "")
+                  + "sleep 600 &\necho $! > child.pid\necho $$ > game.tmp\nmv game.tmp game.pid\n"
+                    "wait\nwait\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    std::filesystem::copy_file(TARVENOR_LOG_KEEPER, dir / kLogKeeperName);
+    DetachedProcessStarter starter(dir.path());
+    if (c.settings)
+        writeSettings(c.settings);
+    ui::PadKeyEvents& pads = startWithPads(&starter);
+    std::vector<VirtualPad> pad;
+    pad.push_back(VirtualPad::gamepad());
+    pad.push_back(VirtualPad::gamepad());
+    pads.poll();
+    games->setCurrentRow(2);
+
+    if (c.runWithStartHeld) {
+        pad[0].button(kBack, true);
+        pads.poll();
+        pad[0].button(kStart, true);
+        pads.poll();
+    } else {
+        click(form.get(), "Command1");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "game.pid"); }, 10000))
+        << "the game never started";
+    const pid_t game = readPid(dir / "game.pid");
+    const pid_t child = readPid(dir / "child.pid");
+    const pid_t group = ::getpgid(game);
+    ASSERT_GT(group, 1);
+    ASSERT_NE(group, ::getpgrp());
+
+    // The game's window in front.
+    QWindow window;
+    window.resize(320, 240);
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    // A move followed by a wait is read by the launcher's own timer, as while a player's game
+    // runs; one followed at once by the next is read at once, since a virtual pad, unlike a
+    // device node, keeps no queue of what changed between two reads.
+    for (const PadMove& move : c.moves) {
+        pad[static_cast<std::size_t>(move.pad)].button(move.button, move.held);
+        if (move.waitMs == 0)
+            pads.poll();
+        QTest::qWait(move.waitMs);
+    }
+
+    if (!c.ends) {
+        EXPECT_TRUE(running(game) && running(child));
+        EXPECT_EQ(QApplication::activeWindow(), nullptr) << "the game stays in front";
+        ::kill(-group, SIGKILL);
+        return;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(game) && !running(child); }, 10000))
+        << "the game and its child end";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(-group, 0) != 0; }, 5000))
+        << "nothing is left in the game's group";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get())) << "the launcher is back in front";
+    EXPECT_EQ(QApplication::focusWidget(), games) << "with the list focused";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::filesystem::exists(dir / "tarvenor-plays.cfg");
+    })) << "a game ended from the pad was played";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuitFromPad, ::testing::ValuesIn(kQuitCases),
+                         [](const auto& info) { return std::string(info.param.name); });

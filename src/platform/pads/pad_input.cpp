@@ -11,6 +11,8 @@ namespace {
 // A pad without a device node to watch is read this often, so that a press reaches the window
 // well within one 60 Hz frame.
 constexpr PadInput::Time kPadInterval{8};
+// While a game is in front only a hold of a second or more counts.
+constexpr PadInput::Time kHoldInterval{50};
 // A device node appeared: udev needs a moment before SDL may open it.
 constexpr PadInput::Time kLookInterval{100};
 constexpr PadInput::Time kLookFor{3000};
@@ -91,17 +93,17 @@ void PadInput::watchDevices()
 std::optional<PadInput::Time> PadInput::nextLook(Time now) const
 {
     std::optional<Time> wait;
-    if (m_sdlLoaded && m_unwatchedPad && m_listening)
-        wait = kPadInterval;
+    if (m_sdlLoaded && m_unwatchedPad && m_listening != Listening::No)
+        wait = m_listening == Listening::Closely ? kPadInterval : kHoldInterval;
     if (m_started && now < m_lookForDevicesUntil)
         wait = wait ? std::min(*wait, kLookInterval) : kLookInterval;
     return wait;
 }
 
-void PadInput::setListening(bool listening)
+void PadInput::setListening(Listening how)
 {
-    m_listening = listening;
-    m_devices.setNodesEnabled(listening);
+    m_listening = how;
+    m_devices.setNodesEnabled(how != Listening::No);
 }
 
 } // namespace tarvenor

@@ -41,9 +41,13 @@ public:
     /// needs looking at.
     std::optional<Time> nextLook(Time now) const;
 
-    /// While not listening (another program's window is in front), pads' input does not wake
-    /// the launcher and pads without a node are not looked at.
-    void setListening(bool listening);
+    /// How closely the pads are listened to.
+    enum class Listening {
+        No,      ///< pads' input does not wake the launcher; pads without a node are not read
+        ForHold, ///< a game is in front: only a held combination counts, so a slower look will do
+        Closely, ///< a launcher window is in front
+    };
+    void setListening(Listening how);
 
     /// The version of the SDL library in use; empty before start.
     std::string sdlVersion() const { return m_sdl.version(); }
@@ -59,7 +63,7 @@ private:
     bool m_started = false;
     bool m_sdlLoaded = false;
     bool m_sdlFailed = false;
-    bool m_listening = true;
+    Listening m_listening = Listening::Closely;
     bool m_unwatchedPad = false; ///< a pad whose input only a timer can see
     Time m_lookForDevicesUntil{};
 };

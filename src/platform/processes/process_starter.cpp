@@ -118,7 +118,7 @@ Invocation invocationFor(const Command& command, const std::filesystem::path& pr
     invocation.workingDir = programFile.parent_path();
     if (kind == ProgramKind::Windows) {
         invocation.executable = wine;
-        invocation.argv = {wine.filename().string(), "start", "/wait", "/max", "/unix",
+        invocation.argv = {wine.filename().string(), "start", "/b", "/wait", "/max", "/unix",
                            programFile.string()};
         if (!playerSetWineDebug)
             invocation.environment.push_back("WINEDEBUG=fixme-all");

@@ -72,9 +72,12 @@ struct Invocation {
 
 /// How a program found at programFile is run. A native program runs directly; a Windows program
 /// runs through wine's start command, which shows its window maximized and activated, and, with
-/// /wait, ends with the program's own exit status. Both start in the folder that holds
-/// programFile, where the emulator keeps its ROMs. Wine's "fixme" lines, thousands in a long
-/// game and no help to a player, are not written unless the player set WINEDEBUG.
+/// /wait, ends with the program's own exit status. With /b the program shares start's console
+/// instead of a new one, so it stays in the game's process group (Wine gives a program with a
+/// console of its own a session of its own), where ending the group ends it too. Both start in the
+/// folder that holds programFile, where the emulator keeps its ROMs. Wine's "fixme" lines,
+/// thousands in a long game and no help to a player, are not written unless the player set
+/// WINEDEBUG.
 Invocation invocationFor(const Command& command, const std::filesystem::path& programFile,
                          ProgramKind kind, const std::filesystem::path& wine,
                          bool playerSetWineDebug = std::getenv("WINEDEBUG") != nullptr);
