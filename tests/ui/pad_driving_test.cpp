@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -389,6 +390,9 @@ TEST_P(QuitFromPad, OnlyTheWholeCombinationHeldFreshlyEndsTheGameAndItsChildren)
     const pid_t group = ::getpgid(game);
     ASSERT_GT(group, 1);
     ASSERT_NE(group, ::getpgrp());
+    // Whatever the test comes to, no game outlives it.
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> endAtLast(
+        &group, [](const pid_t* g) { ::kill(-*g, SIGKILL); });
 
     // The game's window in front.
     QWindow window;
@@ -410,7 +414,6 @@ TEST_P(QuitFromPad, OnlyTheWholeCombinationHeldFreshlyEndsTheGameAndItsChildren)
     if (!c.ends) {
         EXPECT_TRUE(running(game) && running(child));
         EXPECT_EQ(QApplication::activeWindow(), nullptr) << "the game stays in front";
-        ::kill(-group, SIGKILL);
         return;
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !running(game) && !running(child); }, 10000))
