@@ -1,7 +1,9 @@
 // Pads: from a button's press until the game list has moved, as the launcher's own timer reads
-// the pad, against one 60 Hz frame (16.7 ms); and the launcher's wake-ups and processor time
-// while it sits idle, with no pad, with a pad while active, and with a pad while a game's window
-// is in front. The pad is SDL's virtual one. Usage: pad_bench [ROUNDS] (a display, or offscreen)
+// the pad, against one 60 Hz frame (16.7 ms); the launcher's wake-ups and processor time while it
+// sits idle, with no pad, with a pad while active, with a pad while another program's window is
+// in front, and while a game it started is (when it listens for the combination that ends the
+// game); and from the end of that combination's hold until the launcher is in front. The pad is
+// SDL's virtual one. Usage: pad_bench [PRESSES [SECONDS [QUITS]]] (a display, or offscreen)
 #include "bench_timing.h"
 #include "platform/processes/process_starter.h"
 #include "ui/main_window.h"
@@ -10,9 +12,11 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRasterWindow>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 
 #include <SDL.h>
 
@@ -49,6 +53,15 @@ std::pair<long long, double> usage()
             static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9};
 }
 
+/// A game's window: another program's, as far as the launcher can tell (not one of its widgets).
+class GameWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(QRect(QPoint(), size()), QColor(120, 0, 0));
+    }
+};
+
 void reportIdle(const char* name, int seconds)
 {
     const auto [s0, c0] = usage();
@@ -64,6 +77,7 @@ int main(int argc, char* argv[])
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const int quitRounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     const std::filesystem::path dir =
@@ -71,6 +85,9 @@ int main(int argc, char* argv[])
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "lang");
     std::ofstream(dir / "tarvenor.cfg") << "[General]\r\nlanguage=english.dat\r\n";
+    // A game that plays until it is ended.
+    std::ofstream(dir / "cps2mame.exe") << "#!/bin/sh\nexec sleep 600\n";
+    std::filesystem::permissions(dir / "cps2mame.exe", std::filesystem::perms::owner_all);
 
     tarvenor::DetachedProcessStarter starter(dir);
     tarvenor::ui::MainWindow window(dir, starter);
@@ -132,14 +149,74 @@ int main(int argc, char* argv[])
                 rounds, median(ms), ms[ms.size() * 95 / 100], ms.back(), ms.back() / (1000.0 / 60));
 
     // A game's window in front.
-    QWindow game;
-    game.resize(320, 240);
+    GameWindow game;
+    game.resize(640, 480);
     game.show();
     game.requestActivate();
     idle(300);
     reportIdle(QApplication::activeWindow() ? "(the game did not come to the front)"
                                             : "a pad, a game in front",
                idleSeconds);
+
+    // A game the launcher started, in front: the pads are heard for the combination that ends it.
+    auto* run = window.findChild<QPushButton*>(QStringLiteral("Command1"));
+    auto startGame = [&] {
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        list->setCurrentRow(2);
+        run->click();
+        game.raise();
+        game.requestActivate();
+        return QTest::qWaitForWindowActive(&game);
+    };
+    if (!startGame()) {
+        std::fprintf(stderr, "pad_bench: the game's window did not come to the front\n");
+        return 1;
+    }
+    idle(300);
+    reportIdle("a pad, a started game in front", idleSeconds);
+
+    // Start and Back held: from the moment the hold is complete until the launcher is in front
+    // with its list focused. The virtual pad has no node, so the launcher's own look (every
+    // 50 ms while a game is in front) reads the press; a pad with a node is heard at once.
+    std::vector<double> fromHold;
+    std::vector<double> fromFire;
+    long long fired = 0;
+    QObject::connect(window.padKeyEvents(), &tarvenor::ui::PadKeyEvents::quitHeld,
+                     [&] { fired = nowNs(); });
+    const long long hold = 1500LL * 1000 * 1000;
+    for (int i = 0; i < quitRounds; ++i) {
+        if (i > 0 && !startGame())
+            return 1;
+        idle(static_cast<int>(random() % 50) + 100);
+        fired = 0;
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 1);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_BACK, 1);
+        const long long pressed = nowNs();
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+            if (QApplication::activeWindow() == &window && list->hasFocus())
+                wait.quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+        wait.exec();
+        const long long front = nowNs();
+        fromHold.push_back(static_cast<double>(front - pressed - hold) / 1e6);
+        fromFire.push_back(static_cast<double>(front - fired) / 1e6);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 0);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_BACK, 0);
+        // The game's end is heard before the next round.
+        idle(300);
+    }
+    std::sort(fromHold.begin(), fromHold.end());
+    std::sort(fromFire.begin(), fromFire.end());
+    std::printf("Start and Back held 1.5 s, %d rounds: the hold's end to the launcher in front with"
+                " its list focused, median %.1f ms, most %.1f ms (of it, the combination heard to"
+                " the front: median %.2f ms)\n",
+                quitRounds, median(fromHold), fromHold.back(), median(fromFire));
     window.close();
     std::filesystem::remove_all(dir);
     return 0;
