@@ -146,6 +146,12 @@ TEST(RomMarks, EveryLayoutIsFoundAndWhatIsMissingIsNamed)
         {"the QSound set missing",
          [&](const auto& roms) { writeRomArchive(roms / "ssf2.zip", filesOf("ssf2")); }, "ssf2",
          false, "the QSound set qsound_hle is missing"},
+        {"the QSound set's archive without its file, named once",
+         [&](const auto& roms) {
+             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
+             writeRomArchive(roms / "qsound_hle.zip", {"readme.txt"});
+         },
+         "ssf2", false, "1 file missing from roms/qsound_hle.zip (dl-1425.bin)"},
         {"one file missing",
          [&](const auto& roms) {
              std::vector<std::string> files = filesOf("ssf2");

@@ -93,13 +93,16 @@ RomMark markGame(const std::string& token, RomFolderView& folder, const Wording&
     std::vector<std::string_view> ownMissing;
     std::vector<std::string_view> parentMissing;
     for (const RomFile& file : set->files) {
+        if (file.dump == RomDump::None)
+            continue; // nothing to look for
         const bool found = holds(*own, file.name) || holds(*own, file.merge)
                            || holds(parent, file.name) || holds(parent, file.merge);
         if (!found)
             (file.merge.empty() ? ownMissing : parentMissing).push_back(file.name);
     }
-    const auto ownTotal = static_cast<std::size_t>(std::count_if(
-        set->files.begin(), set->files.end(), [](const RomFile& f) { return f.merge.empty(); }));
+    const auto ownTotal = static_cast<std::size_t>(
+        std::count_if(set->files.begin(), set->files.end(),
+                      [](const RomFile& f) { return f.merge.empty() && f.dump != RomDump::None; }));
     // No archive of its own, and none of its own files in the parent's: the set is not there.
     if (!own->present && (!parent.present || ownMissing.size() == ownTotal)) {
         problems.insert(problems.begin(), mame == token
@@ -127,7 +130,8 @@ RomMark markGame(const std::string& token, RomFolderView& folder, const Wording&
         const SetContents& contents = folder.set(std::string(device));
         std::vector<std::string_view> missing;
         for (const RomFile& file : deviceSet->files) {
-            if (!holds(contents, file.name) && !holds(*own, file.name) && !holds(parent, file.name))
+            if (file.dump != RomDump::None && !holds(contents, file.name) && !holds(*own, file.name)
+                && !holds(parent, file.name))
                 missing.push_back(file.name);
         }
         if (missing.empty())

@@ -1,0 +1,202 @@
+// MAME 0.251's -verifyroms, as the launcher reads it: which file counts, where it is looked for,
+// and what the set comes to. The entries are made from the table's sizes and CRCs: no ROM data.
+#include "core/rom_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace tarvenor;
+
+namespace {
+
+/// The places MAME looks in, by set name, built up as a player's roms/ folder would be.
+class RomsFolder {
+public:
+    /// Every file of set as the table has it, in an archive named for the set.
+    RomsFolder& set(std::string_view name, bool archive = true)
+    {
+        FoundSet& place = m_places[std::string(name)];
+        place.present = true;
+        place.archive = archive;
+        for (const RomFile& file : findRomSet(name)->files) {
+            if (file.merge.empty())
+                place.entries.push_back({std::string(file.name), file.size, file.crc});
+        }
+        return *this;
+    }
+    /// Another set's own files put into the place named for holder, as a merged set has them.
+    RomsFolder& merged(std::string_view holder, std::string_view clone)
+    {
+        FoundSet& place = m_places[std::string(holder)];
+        for (const RomFile& file : findRomSet(clone)->files) {
+            if (file.merge.empty())
+                place.entries.push_back({std::string(file.name), file.size, file.crc});
+        }
+        return *this;
+    }
+    FoundSet& place(std::string_view name) { return m_places[std::string(name)]; }
+    FoundEntry& entry(std::string_view setName, std::size_t index)
+    {
+        return m_places[std::string(setName)].entries.at(index);
+    }
+    FoundSetLookup lookup()
+    {
+        return [this](std::string_view name) -> const FoundSet& {
+            const auto found = m_places.find(std::string(name));
+            return found == m_places.end() ? m_nothing : found->second;
+        };
+    }
+
+private:
+    std::map<std::string, FoundSet, std::less<>> m_places;
+    FoundSet m_nothing;
+};
+
+/// The verdict's files that are not good, as "name STATE (shared with)".
+std::vector<std::string> notGood(const RomSetVerdict& verdict)
+{
+    static const char* const kStates[] = {
+        "good", "bad dump", "no dump", "INCORRECT LENGTH", "INCORRECT CHECKSUM", "NOT FOUND"};
+    std::vector<std::string> lines;
+    for (const RomFileVerdict& file : verdict.files) {
+        if (file.state == RomFileState::Good)
+            continue;
+        std::string line =
+            std::string(file.file->name) + " " + kStates[static_cast<int>(file.state)];
+        if (!file.sharedWith.empty())
+            line += " (" + std::string(file.sharedWith) + ")";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct VerdictCase {
+    const char* name;
+    const char* set;
+    std::function<void(RomsFolder&)> make;
+    RomSetState state;
+    std::vector<std::string> notGood = {}; ///< empty: compare only the count below
+    std::size_t notGoodCount = 0;
+};
+
+} // namespace
+
+// Each expectation is what `mame -verifyroms` 0.251 says of the same layout
+// (scripts/check-mame.sh makes the layouts with real archives and asks it).
+TEST(RomVerdict, JudgesEachLayoutAsMameDoes)
+{
+    const VerdictCase cases[] = {
+        {"good", "ssf2", [](RomsFolder& r) { r.set("ssf2").set("qsound_hle"); }, RomSetState::Good},
+        {"the device's file in the set's own archive", "ssf2",
+         [](RomsFolder& r) { r.set("ssf2").merged("ssf2", "qsound_hle"); }, RomSetState::Good},
+        {"a file under another name in an archive", "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2").set("qsound_hle");
+             r.entry("ssf2", 0).name = "renamed.bin";
+         },
+         RomSetState::Good},
+        {"a file under another name in a folder",
+         "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2", false).set("qsound_hle");
+             r.entry("ssf2", 0).name = "renamed.bin";
+         },
+         RomSetState::Bad,
+         {"ssfe-03b NOT FOUND"}},
+        {"one file missing",
+         "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2").set("qsound_hle");
+             r.place("ssf2").entries.erase(r.place("ssf2").entries.begin() + 1);
+         },
+         RomSetState::Bad,
+         {"ssfe.04 NOT FOUND"}},
+        {"a wrong length",
+         "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2").set("qsound_hle");
+             r.entry("ssf2", 1).size /= 2;
+         },
+         RomSetState::Bad,
+         {"ssfe.04 INCORRECT LENGTH"}},
+        {"a wrong CRC",
+         "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2").set("qsound_hle");
+             r.entry("ssf2", 1).crc ^= 1;
+         },
+         RomSetState::Bad,
+         {"ssfe.04 INCORRECT CHECKSUM"}},
+        {"every file zeros",
+         "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2").set("qsound_hle");
+             for (FoundEntry& e : r.place("ssf2").entries)
+                 e.crc = 0x75660aac; // the CRC of 512 KiB of zeros, for one
+         },
+         RomSetState::Bad,
+         {},
+         findRomSet("ssf2")->files.size()},
+        {"the device missing",
+         "ssf2",
+         [](RomsFolder& r) { r.set("ssf2"); },
+         RomSetState::Bad,
+         {"dl-1425.bin NOT FOUND (qsound_hle)"}},
+        {"nothing", "ssf2", [](RomsFolder&) {}, RomSetState::NotFound, {}, 24},
+        {"only the device",
+         "ssf2",
+         [](RomsFolder& r) { r.set("qsound_hle"); },
+         RomSetState::NotFound,
+         {},
+         23},
+        {"a split clone with its parent", "ssf2a",
+         [](RomsFolder& r) { r.set("ssf2a").set("ssf2").set("qsound_hle"); }, RomSetState::Good},
+        {"a split clone without its parent",
+         "ssf2a",
+         [](RomsFolder& r) { r.set("ssf2a").set("qsound_hle"); },
+         RomSetState::Bad,
+         {},
+         16},
+        {"a merged parent holding its clone", "ssf2a",
+         [](RomsFolder& r) { r.set("ssf2").merged("ssf2", "ssf2a").set("qsound_hle"); },
+         RomSetState::Good},
+        {"a clone's parent alone",
+         "ssf2a",
+         [](RomsFolder& r) { r.set("ssf2").set("qsound_hle"); },
+         RomSetState::NotFound,
+         {},
+         7},
+    };
+    for (const VerdictCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RomsFolder roms;
+        c.make(roms);
+        const RomSetVerdict verdict = verifyRomSet(*findRomSet(c.set), roms.lookup());
+        EXPECT_EQ(verdict.state, c.state);
+        if (!c.notGood.empty())
+            EXPECT_EQ(notGood(verdict), c.notGood);
+        else
+            EXPECT_EQ(notGood(verdict).size(), c.notGoodCount);
+    }
+}
+
+TEST(RomVerdict, KnownBadDumpsAreTheBestAvailableAndNoDumpIsNotLookedFor)
+{
+    static const RomFile files[] = {
+        {"good.bin", "", 16, 0x11111111, "", RomDump::Good},
+        {"bad.bin", "", 16, 0x22222222, "", RomDump::Bad},
+        {"none.bin", "", 16, 0, "", RomDump::None},
+    };
+    const RomSet set{"madeup", "", {}, files};
+    RomsFolder roms;
+    roms.place("madeup") = {
+        true, true, {{"good.bin", 16, 0x11111111}, {"bad.bin", 16, 0x22222222}}};
+    RomSetVerdict verdict = verifyRomSet(set, roms.lookup());
+    EXPECT_EQ(verdict.state, RomSetState::BestAvailable);
+    EXPECT_EQ(notGood(verdict), (std::vector<std::string>{"bad.bin bad dump", "none.bin no dump"}));
+
+    roms.place("madeup").entries.pop_back();
+    verdict = verifyRomSet(set, roms.lookup());
+    EXPECT_EQ(verdict.state, RomSetState::Bad);
+}
