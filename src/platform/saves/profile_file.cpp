@@ -7,8 +7,10 @@
 #include "platform/text/ini_dialect.h"
 #include "platform/text/utf8.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -284,7 +286,11 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
     std::optional<FileDescriptor> held;
     std::optional<FolderLock> creating;
     bool unlocked = false;
-    for (int attempt = 0;; ++attempt) {
+    // Other launchers' saves by rename put a new file in place each time, so a save may find
+    // its lock on a file that is no longer there several times over: it tries again until the
+    // same wait a single lock would have, not a number of times that a busy moment uses up.
+    const auto deadline = std::chrono::steady_clock::now() + kSaveLockTimeout;
+    for (;;) {
         struct stat st {};
         if (::stat(target->c_str(), &st) != 0) {
             if (errno != ENOENT)
@@ -314,7 +320,10 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
             return failedWrite(file, errnoText(err), err);
         }
         held.emplace(fd);
-        switch (lockFile(fd, true, kSaveLockTimeout)) {
+        const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       deadline - std::chrono::steady_clock::now()),
+                                   std::chrono::milliseconds(1));
+        switch (lockFile(fd, true, left)) {
         case FileLockOutcome::Held:
             break;
         case FileLockOutcome::Saving:
@@ -332,7 +341,7 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
             && sameFile(opened, now))
             break;
         held.reset();
-        if (attempt == 100)
+        if (std::chrono::steady_clock::now() >= deadline)
             return failedWrite(file, kSaveMet, EWOULDBLOCK);
     }
     FileBytes old;
