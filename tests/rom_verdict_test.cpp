@@ -1,8 +1,11 @@
 // MAME 0.251's -verifyroms, as the launcher reads it: which file counts, where it is looked for,
 // and what the set comes to. The entries are made from the table's sizes and CRCs: no ROM data.
 #include "core/rom_verdict.h"
+#include "rom_fixture.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <map>
 
@@ -191,7 +194,7 @@ TEST(RomVerdict, KnownBadDumpsAreTheBestAvailableAndNoDumpIsNotLookedFor)
     const RomSet set{"madeup", "", {}, files};
     RomsFolder roms;
     roms.place("madeup") = {
-        true, true, {{"good.bin", 16, 0x11111111}, {"bad.bin", 16, 0x22222222}}};
+        true, true, {{"good.bin", 16, 0x11111111}, {"bad.bin", 16, 0x22222222}}, ""};
     RomSetVerdict verdict = verifyRomSet(set, roms.lookup());
     EXPECT_EQ(verdict.state, RomSetState::BestAvailable);
     EXPECT_EQ(notGood(verdict), (std::vector<std::string>{"bad.bin bad dump", "none.bin no dump"}));
@@ -199,4 +202,38 @@ TEST(RomVerdict, KnownBadDumpsAreTheBestAvailableAndNoDumpIsNotLookedFor)
     roms.place("madeup").entries.pop_back();
     verdict = verifyRomSet(set, roms.lookup());
     EXPECT_EQ(verdict.state, RomSetState::Bad);
+}
+
+// What the verdict is given: a zip's stored sizes and CRCs, and a folder's files read through.
+TEST(RomListing, AZipsDirectoryAndAFoldersFilesGiveNameSizeAndCrc)
+{
+    using tarvenor::test::forgedRom;
+    const std::string forged = forgedRom(4096, 0xaf654792u);
+    EXPECT_EQ(::crc32(0L, reinterpret_cast<const Bytef*>(forged.data()), 4096), 0xaf654792u);
+
+    tarvenor::test::TempDir roms;
+    tarvenor::test::writeZip(roms / "ssf2.zip",
+                             {{"SSFE-03B", forged}, {"sub/ssfe.04", std::string(100, '\0')}});
+    const FoundSet zip = listZip(roms / "ssf2.zip");
+    ASSERT_TRUE(zip.present && zip.archive && zip.failure.empty()) << zip.failure;
+    ASSERT_EQ(zip.entries.size(), 2u);
+    EXPECT_EQ(zip.entries[0].name, "ssfe-03b");
+    EXPECT_EQ(zip.entries[0].size, 4096u);
+    EXPECT_EQ(zip.entries[0].crc, 0xaf654792u);
+    EXPECT_EQ(zip.entries[1].name, "ssfe.04") << "folders inside the archive are dropped";
+
+    std::filesystem::create_directories(roms / "ssf2a");
+    tarvenor::test::writeFile(roms / "ssf2a" / "SSFA.03B", forged);
+    const FoundSet folder = listFolder(roms / "ssf2a");
+    ASSERT_TRUE(folder.present && !folder.archive);
+    ASSERT_EQ(folder.entries.size(), 1u);
+    EXPECT_EQ(folder.entries[0].name, "ssfa.03b");
+    EXPECT_EQ(folder.entries[0].crc, 0xaf654792u);
+
+    tarvenor::test::writeFile(roms / "broken.zip", "PK\x03\x04 not a whole zip");
+    const FoundSet broken = listZip(roms / "broken.zip");
+    EXPECT_TRUE(broken.present);
+    EXPECT_FALSE(broken.failure.empty());
+    EXPECT_FALSE(listZip(roms / "none.zip").present);
+    EXPECT_FALSE(listFolder(roms / "none").present);
 }

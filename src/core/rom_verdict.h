@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/rom_sets.h"
+#include "platform/roms/rom_listing.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,22 +10,6 @@
 #include <vector>
 
 namespace tarvenor {
-
-/// A file as a place where MAME looks lists it: an entry of an archive's directory, or a file of
-/// a folder.
-struct FoundEntry {
-    std::string name; ///< lower case, without folders
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
-};
-
-/// What the place named for one set holds: its archive, or its folder. MAME finds an archive's
-/// entry by its CRC whatever its name, and a folder's file only by its name.
-struct FoundSet {
-    bool present = false;
-    bool archive = true;
-    std::vector<FoundEntry> entries;
-};
 
 /// One needed file as MAME's -verifyroms judges it.
 enum class RomFileState : std::uint8_t {

@@ -1,0 +1,111 @@
+#include "platform/roms/rom_listing.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvenor {
+namespace {
+
+// No ROM of these sets comes near; anything larger is not read whole for a checksum.
+constexpr std::uint64_t kLargestRom = 64u << 20;
+
+std::string lowerBaseName(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return name;
+}
+
+/// The CRC-32 of an open file, read to its end; false on a read error.
+bool crcOf(int fd, std::uint32_t& crc)
+{
+    uLong value = ::crc32(0L, Z_NULL, 0);
+    std::array<unsigned char, 65536> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        value = ::crc32(value, buffer.data(), static_cast<uInt>(n));
+    }
+    crc = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+} // namespace
+
+FoundSet listZip(const std::filesystem::path& zip)
+{
+    FoundSet set;
+    struct stat st {};
+    if (::stat(zip.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return set;
+    set.present = true;
+    int error = 0;
+    zip_t* archive = ::zip_open(zip.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        zip_error_t reason;
+        ::zip_error_init_with_code(&reason, error);
+        set.failure = ::zip_error_strerror(&reason);
+        ::zip_error_fini(&reason);
+        return set;
+    }
+    const zip_int64_t count = ::zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t entry;
+        ::zip_stat_init(&entry);
+        if (::zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &entry) != 0
+            || (entry.valid & ZIP_STAT_NAME) == 0)
+            continue;
+        const std::string_view name(entry.name);
+        if (name.empty() || name.back() == '/')
+            continue; // a folder entry
+        set.entries.push_back({lowerBaseName(name), (entry.valid & ZIP_STAT_SIZE) ? entry.size : 0,
+                               (entry.valid & ZIP_STAT_CRC) ? entry.crc : 0});
+    }
+    ::zip_discard(archive);
+    return set;
+}
+
+FoundSet listFolder(const std::filesystem::path& folder)
+{
+    FoundSet set;
+    set.archive = false;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return set;
+    set.present = true;
+    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+        const int fd = ::open(item.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        FoundEntry entry{lowerBaseName(item.path().filename().string())};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            entry.size = static_cast<std::uint64_t>(st.st_size);
+            if (entry.size <= kLargestRom && !crcOf(fd, entry.crc))
+                set.failure = item.path().filename().string() + ": " + std::strerror(errno);
+            set.entries.push_back(std::move(entry));
+        }
+        ::close(fd);
+    }
+    if (ec)
+        set.failure = ec.message();
+    return set;
+}
+
+} // namespace tarvenor

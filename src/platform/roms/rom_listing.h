@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarvenor {
+
+/// A file as a place where MAME looks lists it: an entry of an archive's directory, or a file of
+/// a folder.
+struct FoundEntry {
+    std::string name; ///< lower case, without folders
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+};
+
+/// What the place named for one set holds: its archive, or its folder. MAME finds an archive's
+/// entry by its CRC whatever its name, and a folder's file only by its name.
+struct FoundSet {
+    bool present = false;
+    bool archive = true;
+    std::vector<FoundEntry> entries;
+    std::string failure; ///< why it could not be read; empty when it was
+};
+
+/// A zip's entries with the size and CRC-32 its central directory records: nothing is
+/// decompressed. Not present when there is no such file.
+FoundSet listZip(const std::filesystem::path& zip);
+
+/// A folder's files, each read once to compute its CRC-32. Not present when there is no such
+/// folder.
+FoundSet listFolder(const std::filesystem::path& folder);
+
+} // namespace tarvenor

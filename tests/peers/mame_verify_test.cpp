@@ -1,0 +1,206 @@
+// The launcher's verdict on a ROM set against `mame -verifyroms` of Debian's MAME 0.251, layout
+// by layout. The files are made at test time from the table: zeros, or zeros whose last four
+// bytes give the table's CRC-32.
+#include "core/rom_verdict.h"
+#include "rom_fixture.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+using namespace tarvenor;
+using tarvenor::test::TempDir;
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+/// The files of set's own (not shared with its parent), made to pass MAME's CRC check or, with
+/// zeros, to fail it.
+Files filesOf(std::string_view set, bool zeros = false)
+{
+    Files files;
+    for (const RomFile& file : findRomSet(set)->files) {
+        if (file.merge.empty() && file.dump != RomDump::None)
+            files.emplace_back(std::string(file.name),
+                               zeros ? std::string(file.size, '\0')
+                                     : tarvenor::test::forgedRom(file.size, file.crc));
+    }
+    return files;
+}
+
+void zip(const std::filesystem::path& roms, std::string_view set, const Files& files)
+{
+    tarvenor::test::writeZip(roms / (std::string(set) + ".zip"), files);
+}
+
+struct Said {
+    std::string summary;            ///< "good", "bad", "best available" or "not found"
+    std::vector<std::string> lines; ///< "file NOT FOUND (ssf2)", "file INCORRECT CHECKSUM"...
+};
+
+/// What `mame -verifyroms set` says with roms as its only ROM path.
+Said mameSays(const std::filesystem::path& roms, const std::string& set)
+{
+    std::string output;
+    tarvenor::test::runProgram({"/usr/games/mame", "-rompath", roms.string(), "-verifyroms", set},
+                               {"HOME=" + (roms / "home").string()}, {}, roms, &output);
+    Said said;
+    static const std::regex kLine(
+        R"(^\S+\s*: (\S+) \(\d+ bytes\) - (NOT FOUND|INCORRECT CHECKSUM|INCORRECT LENGTH|NEEDS REDUMP|NO GOOD DUMP KNOWN)( \(\S+\))?)");
+    static const std::regex kSummary(R"(^romset \S+ (\[\S+\] )?is (good|bad|best available))");
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, kLine))
+            said.lines.push_back(m[1].str() + " " + m[2].str() + m[3].str());
+        else if (std::regex_search(line, m, kSummary))
+            said.summary = m[2].str();
+        else if (line.find("not found!") != std::string::npos)
+            said.summary = "not found";
+    }
+    return said;
+}
+
+/// The launcher's verdict in the same words.
+Said launcherSays(const std::filesystem::path& roms, const std::string& set)
+{
+    std::map<std::string, FoundSet, std::less<>> places;
+    const FoundSetLookup lookup = [&](std::string_view name) -> const FoundSet& {
+        auto found = places.find(name);
+        if (found == places.end()) {
+            const std::filesystem::path folder = roms / std::string(name);
+            found =
+                places
+                    .emplace(std::string(name), std::filesystem::is_directory(folder)
+                                                    ? listFolder(folder)
+                                                    : listZip(roms / (std::string(name) + ".zip")))
+                    .first;
+        }
+        return found->second;
+    };
+    const RomSetVerdict verdict = verifyRomSet(*findRomSet(set), lookup);
+    static const char* const kSummaries[] = {"good", "best available", "bad", "not found"};
+    Said said{kSummaries[static_cast<int>(verdict.state)], {}};
+    if (verdict.state == RomSetState::NotFound)
+        return said; // MAME names no file then
+    for (const RomFileVerdict& file : verdict.files) {
+        const char* kind = file.state == RomFileState::NotFound        ? "NOT FOUND"
+                           : file.state == RomFileState::WrongChecksum ? "INCORRECT CHECKSUM"
+                           : file.state == RomFileState::WrongLength   ? "INCORRECT LENGTH"
+                                                                       : nullptr;
+        if (kind == nullptr)
+            continue;
+        std::string line = std::string(file.file->name) + " " + kind;
+        if (file.state == RomFileState::NotFound && !file.sharedWith.empty())
+            line += " (" + std::string(file.sharedWith) + ")";
+        said.lines.push_back(line);
+    }
+    return said;
+}
+
+struct Layout {
+    const char* name;
+    const char* set;
+    std::function<void(const std::filesystem::path& roms)> make;
+};
+
+} // namespace
+
+TEST(RealMame, TheLaunchersVerdictIsMameVerifyromsOnEveryLayout)
+{
+    if (::access("/usr/games/mame", X_OK) != 0)
+        GTEST_SKIP() << "mame is not installed (Debian package mame); scripts/check-mame.sh "
+                        "installs it";
+    const auto qsound = [](const auto& roms) { zip(roms, "qsound_hle", filesOf("qsound_hle")); };
+    const Layout layouts[] = {
+        {"good, by CRC-forged files", "ssf2",
+         [&](const auto& roms) {
+             zip(roms, "ssf2", filesOf("ssf2"));
+             qsound(roms);
+         }},
+        {"zeros: wrong checksums", "ssf2",
+         [&](const auto& roms) {
+             zip(roms, "ssf2", filesOf("ssf2", true));
+             qsound(roms);
+         }},
+        {"one file missing", "ssf2",
+         [&](const auto& roms) {
+             Files files = filesOf("ssf2");
+             files.erase(files.begin() + 2);
+             zip(roms, "ssf2", files);
+             qsound(roms);
+         }},
+        {"a wrong length", "ssf2",
+         [&](const auto& roms) {
+             Files files = filesOf("ssf2");
+             files[1].second.resize(files[1].second.size() / 2);
+             zip(roms, "ssf2", files);
+             qsound(roms);
+         }},
+        {"a file under another name in the zip", "ssf2",
+         [&](const auto& roms) {
+             Files files = filesOf("ssf2");
+             files[0].first = "renamed.bin";
+             zip(roms, "ssf2", files);
+             qsound(roms);
+         }},
+        {"a folder, one file under another name", "ssf2",
+         [&](const auto& roms) {
+             Files files = filesOf("ssf2");
+             files[0].first = "renamed.bin";
+             for (const auto& [name, bytes] : files)
+                 tarvenor::test::writeFile(roms / "ssf2" / name, bytes);
+             qsound(roms);
+         }},
+        {"a split clone with its parent", "ssf2a",
+         [&](const auto& roms) {
+             zip(roms, "ssf2a", filesOf("ssf2a"));
+             zip(roms, "ssf2", filesOf("ssf2"));
+             qsound(roms);
+         }},
+        {"a split clone without its parent", "ssf2a",
+         [&](const auto& roms) {
+             zip(roms, "ssf2a", filesOf("ssf2a"));
+             qsound(roms);
+         }},
+        {"a merged parent holding its clone", "ssf2a",
+         [&](const auto& roms) {
+             Files files = filesOf("ssf2");
+             for (auto& file : filesOf("ssf2a"))
+                 files.push_back(file);
+             zip(roms, "ssf2", files);
+             qsound(roms);
+         }},
+        {"the clone's parent alone", "ssf2a",
+         [&](const auto& roms) {
+             zip(roms, "ssf2", filesOf("ssf2"));
+             qsound(roms);
+         }},
+        {"the device set missing", "ssf2",
+         [&](const auto& roms) { zip(roms, "ssf2", filesOf("ssf2")); }},
+        {"the device's file in the set's own zip", "ssf2",
+         [&](const auto& roms) {
+             Files files = filesOf("ssf2");
+             files.push_back(filesOf("qsound_hle").front());
+             zip(roms, "ssf2", files);
+         }},
+        {"only the device set", "ssf2", [&](const auto& roms) { qsound(roms); }},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        TempDir roms;
+        layout.make(roms.path());
+        const Said mame = mameSays(roms.path(), layout.set);
+        const Said launcher = launcherSays(roms.path(), layout.set);
+        ASSERT_FALSE(mame.summary.empty()) << "MAME gave no verdict";
+        EXPECT_EQ(launcher.summary, mame.summary);
+        EXPECT_EQ(launcher.lines, mame.lines);
+    }
+}
