@@ -1,6 +1,7 @@
 // MAME 0.251's -verifyroms, as the launcher reads it: which file counts, where it is looked for,
 // and what the set comes to. The entries are made from the table's sizes and CRCs: no ROM data.
 #include "core/rom_verdict.h"
+#include "rom_archive_writer.h"
 #include "rom_fixture.h"
 #include "temp_dir.h"
 
@@ -204,8 +205,9 @@ TEST(RomVerdict, KnownBadDumpsAreTheBestAvailableAndNoDumpIsNotLookedFor)
     EXPECT_EQ(verdict.state, RomSetState::Bad);
 }
 
-// What the verdict is given: a zip's stored sizes and CRCs, and a folder's files read through.
-TEST(RomListing, AZipsDirectoryAndAFoldersFilesGiveNameSizeAndCrc)
+// What the verdict is given: a zip's stored sizes and CRCs, a 7z's and a folder's files read
+// through.
+TEST(RomListing, EachKindOfPlaceGivesNameSizeAndCrc)
 {
     using tarvenor::test::forgedRom;
     const std::string forged = forgedRom(4096, 0xaf654792u);
@@ -230,7 +232,20 @@ TEST(RomListing, AZipsDirectoryAndAFoldersFilesGiveNameSizeAndCrc)
     EXPECT_EQ(folder.entries[0].name, "ssfa.03b");
     EXPECT_EQ(folder.entries[0].crc, 0xaf654792u);
 
+    tarvenor::test::writeRomArchive(roms / "ssf2j.7z", {{"ssfj.03b", forged}, {"ssfj.04", ""}});
+    const FoundSet sevenZip = listSevenZip(roms / "ssf2j.7z");
+    ASSERT_TRUE(sevenZip.present && sevenZip.archive && sevenZip.failure.empty())
+        << sevenZip.failure;
+    ASSERT_EQ(sevenZip.entries.size(), 2u);
+    EXPECT_EQ(sevenZip.entries[0].name, "ssfj.03b");
+    EXPECT_EQ(sevenZip.entries[0].size, 4096u);
+    EXPECT_EQ(sevenZip.entries[0].crc, 0xaf654792u);
+    EXPECT_EQ(sevenZip.entries[1].size, 0u);
+
     tarvenor::test::writeFile(roms / "broken.zip", "PK\x03\x04 not a whole zip");
+    tarvenor::test::writeFile(roms / "broken.7z", "7z\xbc\xaf\x27\x1c not a whole 7z");
+    EXPECT_FALSE(listSevenZip(roms / "broken.7z").failure.empty());
+    EXPECT_FALSE(listSevenZip(roms / "none.7z").present);
     const FoundSet broken = listZip(roms / "broken.zip");
     EXPECT_TRUE(broken.present);
     EXPECT_FALSE(broken.failure.empty());

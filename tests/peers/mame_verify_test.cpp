@@ -2,6 +2,7 @@
 // by layout. The files are made at test time from the table: zeros, or zeros whose last four
 // bytes give the table's CRC-32.
 #include "core/rom_verdict.h"
+#include "rom_archive_writer.h"
 #include "rom_fixture.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -75,13 +76,14 @@ Said launcherSays(const std::filesystem::path& roms, const std::string& set)
     const FoundSetLookup lookup = [&](std::string_view name) -> const FoundSet& {
         auto found = places.find(name);
         if (found == places.end()) {
+            // Where MAME looks in one ROM path: loose files, then a zip, then a 7z.
             const std::filesystem::path folder = roms / std::string(name);
-            found =
-                places
-                    .emplace(std::string(name), std::filesystem::is_directory(folder)
-                                                    ? listFolder(folder)
-                                                    : listZip(roms / (std::string(name) + ".zip")))
-                    .first;
+            const std::filesystem::path zip = roms / (std::string(name) + ".zip");
+            FoundSet place = std::filesystem::is_directory(folder) ? listFolder(folder)
+                             : std::filesystem::exists(zip)
+                                 ? listZip(zip)
+                                 : listSevenZip(roms / (std::string(name) + ".7z"));
+            found = places.emplace(std::string(name), std::move(place)).first;
         }
         return found->second;
     };
@@ -157,6 +159,14 @@ TEST(RealMame, TheLaunchersVerdictIsMameVerifyromsOnEveryLayout)
              files[0].first = "renamed.bin";
              for (const auto& [name, bytes] : files)
                  tarvenor::test::writeFile(roms / "ssf2" / name, bytes);
+             qsound(roms);
+         }},
+        {"a 7z, one file under another name and one of zeros", "ssf2",
+         [&](const auto& roms) {
+             Files files = filesOf("ssf2");
+             files[0].first = "renamed.bin";
+             files[2].second.assign(files[2].second.size(), '\0');
+             tarvenor::test::writeRomArchive(roms / "ssf2.7z", files);
              qsound(roms);
          }},
         {"a split clone with its parent", "ssf2a",

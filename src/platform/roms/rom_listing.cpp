@@ -1,5 +1,7 @@
 #include "platform/roms/rom_listing.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -78,6 +80,54 @@ FoundSet listZip(const std::filesystem::path& zip)
                                (entry.valid & ZIP_STAT_CRC) ? entry.crc : 0});
     }
     ::zip_discard(archive);
+    return set;
+}
+
+FoundSet listSevenZip(const std::filesystem::path& sevenZip)
+{
+    FoundSet set;
+    struct stat st {};
+    if (::stat(sevenZip.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return set;
+    set.present = true;
+    struct archive* reader = ::archive_read_new();
+    ::archive_read_support_format_7zip(reader);
+    if (::archive_read_open_filename(reader, sevenZip.c_str(), 65536) != ARCHIVE_OK) {
+        set.failure =
+            ::archive_error_string(reader) ? ::archive_error_string(reader) : "unreadable";
+        ::archive_read_free(reader);
+        return set;
+    }
+    archive_entry* header = nullptr;
+    int status = ARCHIVE_OK;
+    while ((status = ::archive_read_next_header(reader, &header)) == ARCHIVE_OK) {
+        if (::archive_entry_filetype(header) != AE_IFREG)
+            continue;
+        FoundEntry entry{lowerBaseName(
+            ::archive_entry_pathname(header) ? ::archive_entry_pathname(header) : "")};
+        uLong crc = ::crc32(0L, Z_NULL, 0);
+        std::array<unsigned char, 65536> buffer{};
+        la_ssize_t n = 0;
+        while ((n = ::archive_read_data(reader, buffer.data(), buffer.size())) > 0
+               && entry.size <= kLargestRom) {
+            crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
+            entry.size += static_cast<std::uint64_t>(n);
+        }
+        if (n < 0) {
+            set.failure =
+                ::archive_error_string(reader) ? ::archive_error_string(reader) : "unreadable";
+            break;
+        }
+        entry.crc = static_cast<std::uint32_t>(crc);
+        // One past the largest ROM is read no further: its header says how long it is.
+        if (::archive_entry_size_is_set(header))
+            entry.size = static_cast<std::uint64_t>(::archive_entry_size(header));
+        set.entries.push_back(std::move(entry));
+    }
+    if (status == ARCHIVE_FATAL && set.failure.empty())
+        set.failure =
+            ::archive_error_string(reader) ? ::archive_error_string(reader) : "unreadable";
+    ::archive_read_free(reader);
     return set;
 }
 

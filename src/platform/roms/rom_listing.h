@@ -28,6 +28,10 @@ struct FoundSet {
 /// decompressed. Not present when there is no such file.
 FoundSet listZip(const std::filesystem::path& zip);
 
+/// A 7z's entries: its headers give no CRC that libarchive shows, so each entry is decompressed
+/// once to compute it. Not present when there is no such file.
+FoundSet listSevenZip(const std::filesystem::path& sevenZip);
+
 /// A folder's files, each read once to compute its CRC-32. Not present when there is no such
 /// folder.
 FoundSet listFolder(const std::filesystem::path& folder);
