@@ -214,3 +214,30 @@ TEST(RealMame, TheLaunchersVerdictIsMameVerifyromsOnEveryLayout)
         EXPECT_EQ(launcher.lines, mame.lines);
     }
 }
+
+// What no front-end catches: files whose CRC-32 is right and whose data is not. -verifyroms
+// (and so the launcher's verdict, until its SHA1 check) calls the set good; only MAME's start,
+// which compares SHA1, warns, when the player is already waiting.
+TEST(RealMame, ACrcForgedSetIsGoodToVerifyromsAndWarnedAboutOnlyAtTheStart)
+{
+    if (::access("/usr/games/mame", X_OK) != 0)
+        GTEST_SKIP() << "mame is not installed (Debian package mame); scripts/check-mame.sh "
+                        "installs it";
+    TempDir roms;
+    zip(roms.path(), "ssf2", filesOf("ssf2"));
+    zip(roms.path(), "qsound_hle", filesOf("qsound_hle"));
+    EXPECT_EQ(mameSays(roms.path(), "ssf2").summary, "good");
+    EXPECT_EQ(launcherSays(roms.path(), "ssf2").summary, "good");
+
+    const std::filesystem::path home = roms / "home";
+    std::filesystem::create_directories(home / ".mame");
+    tarvenor::test::writeFile(home / ".mame" / "mame.ini",
+                              "video none\nsound none\nseconds_to_run 1\n");
+    std::string output;
+    tarvenor::test::runProgram({"/usr/games/mame", "-rompath", roms.path().string(), "ssf2"},
+                               {"HOME=" + home.string()}, {}, roms.path(), &output);
+    for (const RomFile& file : findRomSet("ssf2")->files)
+        EXPECT_NE(output.find(std::string(file.name) + " WRONG CHECKSUMS"), std::string::npos)
+            << file.name << "\n"
+            << output;
+}
