@@ -1,5 +1,6 @@
 #include "platform/roms/rom_archive.h"
 
+#include "platform/roms/entry_name.h"
 #include "platform/text/ascii.h"
 
 #include <archive.h>
@@ -16,12 +17,6 @@ namespace {
 
 // An archive with more entries than this is no ROM set; reading stops there.
 constexpr int kMostEntries = 20000;
-
-std::string lowerBaseName(std::string_view path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return asciiLower(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 void readArchive(int fd, SetContents& set)
 {

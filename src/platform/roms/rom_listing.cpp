@@ -1,11 +1,12 @@
 #include "platform/roms/rom_listing.h"
 
+#include "platform/roms/entry_name.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <zip.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -19,14 +20,10 @@ namespace {
 // No ROM of these sets comes near; anything larger is not read whole for a checksum.
 constexpr std::uint64_t kLargestRom = 64u << 20;
 
-std::string lowerBaseName(std::string_view path)
+std::string reasonOf(struct archive* reader)
 {
-    const std::size_t slash = path.find_last_of("/\\");
-    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return name;
+    const char* reason = ::archive_error_string(reader);
+    return reason ? reason : "unreadable";
 }
 
 /// The CRC-32 of an open file, read to its end; false on a read error.
@@ -93,8 +90,7 @@ FoundSet listSevenZip(const std::filesystem::path& sevenZip)
     struct archive* reader = ::archive_read_new();
     ::archive_read_support_format_7zip(reader);
     if (::archive_read_open_filename(reader, sevenZip.c_str(), 65536) != ARCHIVE_OK) {
-        set.failure =
-            ::archive_error_string(reader) ? ::archive_error_string(reader) : "unreadable";
+        set.failure = reasonOf(reader);
         ::archive_read_free(reader);
         return set;
     }
@@ -114,8 +110,7 @@ FoundSet listSevenZip(const std::filesystem::path& sevenZip)
             entry.size += static_cast<std::uint64_t>(n);
         }
         if (n < 0) {
-            set.failure =
-                ::archive_error_string(reader) ? ::archive_error_string(reader) : "unreadable";
+            set.failure = reasonOf(reader);
             break;
         }
         entry.crc = static_cast<std::uint32_t>(crc);
@@ -125,8 +120,7 @@ FoundSet listSevenZip(const std::filesystem::path& sevenZip)
         set.entries.push_back(std::move(entry));
     }
     if (status == ARCHIVE_FATAL && set.failure.empty())
-        set.failure =
-            ::archive_error_string(reader) ? ::archive_error_string(reader) : "unreadable";
+        set.failure = reasonOf(reader);
     ::archive_read_free(reader);
     return set;
 }
