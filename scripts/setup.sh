@@ -12,7 +12,7 @@ packages=(
     cmake ninja-build g++ clang-format
     qt6-base-dev libgtest-dev libbenchmark-dev
     fonts-liberation2 fonts-comic-neue fonts-ipafont-gothic
-    desktop-file-utils libglib2.0-bin libarchive-dev libzip-dev zlib1g-dev libsdl2-dev libxtst-dev
+    desktop-file-utils libglib2.0-bin libarchive-dev libzip-dev nettle-dev zlib1g-dev libsdl2-dev libxtst-dev
     pkg-config fuse3 libfuse3-dev
 )
 # Scripts that need a peer (Wine, MAME) or a tool add their packages here.

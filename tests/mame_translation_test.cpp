@@ -117,31 +117,6 @@ TEST(MameTranslation, TranslatesTheLaunchersWords)
     }
 }
 
-TEST(MameTranslation, ReadsTheRompathOfAMameIni)
-{
-    struct Case {
-        const char* name;
-        const char* ini;
-        const char* rompath;
-    };
-    const Case cases[] = {
-        {"Debian's",
-         "#\n# CORE SEARCH PATH OPTIONS\n#\nhomepath                  $HOME/.mame\n"
-         "rompath                   $HOME/mame/roms;/usr/share/games/mame/roms\n",
-         "$HOME/mame/roms;/usr/share/games/mame/roms"},
-        {"quoted, CRLF", "rompath \"/my roms\"\r\n", "/my roms"},
-        {"a tab after the key", "rompath\t/tabbed/roms\n", "/tabbed/roms"},
-        {"the last one counts", "rompath a\nrompath b\n", "b"},
-        {"a longer key is another option", "rompath_extra x\n", ""},
-        {"a comment", "# rompath x\n", ""},
-        {"none", "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(rompathInIni(c.ini), c.rompath);
-    }
-}
-
 TEST(MameTranslation, EveryLaunchCombinationGivesOnlyWordsMameKnows)
 {
     const std::set<std::string> mameWords{"-resolution", "-window", "-nowindow", "-filter",
@@ -169,17 +144,4 @@ TEST(MameTranslation, EveryLaunchCombinationGivesOnlyWordsMameKnows)
             }
         }
     }
-}
-
-TEST(MameTranslation, TheRomsFolderBesideTheEmulatorComesFirst)
-{
-    struct Case {
-        const char* configured;
-        const char* rompath;
-    };
-    for (const Case& c : {Case{"$HOME/mame/roms;/usr/share/games/mame/roms",
-                               "roms;$HOME/mame/roms;/usr/share/games/mame/roms"},
-                          Case{"", "roms"}, Case{"/a;roms", "/a;roms"}, Case{"./roms", "./roms"},
-                          Case{"myroms", "roms;myroms"}})
-        EXPECT_EQ(rompathWithLocalRoms(c.configured), c.rompath) << c.configured;
 }

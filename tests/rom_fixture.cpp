@@ -1,5 +1,9 @@
 #include "rom_fixture.h"
 
+#include "core/rom_sets.h"
+#include "rom_archive_writer.h"
+#include "temp_dir.h"
+
 #include <zip.h>
 #include <zlib.h>
 
@@ -69,6 +73,33 @@ void writeZip(const std::filesystem::path& zip,
         ::zip_discard(archive);
         throw std::runtime_error("cannot write " + zip.string());
     }
+}
+
+std::vector<std::pair<std::string, std::string>> romSetFiles(std::string_view set, RomFill fill)
+{
+    const RomSet* rom = findRomSet(set);
+    if (rom == nullptr)
+        throw std::runtime_error("MAME 0.251 has no set " + std::string(set));
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const RomFile& file : rom->files) {
+        if (!file.merge.empty() || file.dump == RomDump::None)
+            continue;
+        files.emplace_back(std::string(file.name), fill == RomFill::Forged
+                                                       ? forgedRom(file.size, file.crc)
+                                                       : std::string(file.size, '\0'));
+    }
+    return files;
+}
+
+void writeRomSet(const std::filesystem::path& place, std::string_view set, RomFill fill)
+{
+    const auto files = romSetFiles(set, fill);
+    if (place.extension() == ".zip" || place.extension() == ".7z") {
+        writeRomArchive(place, files);
+        return;
+    }
+    for (const auto& [name, bytes] : files)
+        writeFile(place / name, bytes);
 }
 
 } // namespace tarvenor::test

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,5 +17,16 @@ std::string forgedRom(std::size_t size, std::uint32_t crc);
 /// A zip of files (name, bytes), written with libzip, deflated as ROM archives are.
 void writeZip(const std::filesystem::path& zip,
               const std::vector<std::pair<std::string, std::string>>& files);
+
+/// What a set's files are made of: zeros, which have the wrong CRC, or zeros forged to the
+/// table's CRC, which MAME's -verifyroms calls good and only their SHA1 tells apart.
+enum class RomFill { Zeros, Forged };
+
+/// The files that set holds itself (not its parent's, not those of which no dump exists), with
+/// the table's names and sizes.
+std::vector<std::pair<std::string, std::string>> romSetFiles(std::string_view set, RomFill fill);
+
+/// Those files at place: a ".zip" or ".7z" archive, or else a folder.
+void writeRomSet(const std::filesystem::path& place, std::string_view set, RomFill fill);
 
 } // namespace tarvenor::test

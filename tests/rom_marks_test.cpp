@@ -1,39 +1,27 @@
-// Which games can play: the ROM sets in a roms folder made at test time, archives of empty files
-// with the names MAME 0.251 lists, in every layout players keep them.
+// Which games can play: the ROM sets in ROM folders made at test time, from the table's names,
+// sizes and CRCs (no ROM data), in the layouts players keep them, judged for the emulator that
+// Run would start.
 #include "core/catalogue.h"
+#include "core/rom_listings.h"
 #include "core/rom_marks.h"
 #include "core/rom_scan_report.h"
 #include "core/rom_sets.h"
 #include "rom_archive_writer.h"
+#include "rom_fixture.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cctype>
 
 #include <functional>
 #include <sys/stat.h>
 
 using namespace tarvenor;
+using tarvenor::test::RomFill;
 using tarvenor::test::TempDir;
 using tarvenor::test::writeFile;
-using tarvenor::test::writeRomArchive;
+using tarvenor::test::writeRomSet;
 
 namespace {
-
-/// The files of set that it holds itself (merge empty), or all of them.
-std::vector<std::string> filesOf(std::string_view set, bool ownOnly = false)
-{
-    std::vector<std::string> names;
-    const RomSet* rom = findRomSet(set);
-    EXPECT_NE(rom, nullptr) << set;
-    for (const RomFile& file : rom ? rom->files : std::span<const RomFile>{}) {
-        if (!ownOnly || file.merge.empty())
-            names.emplace_back(file.name);
-    }
-    return names;
-}
 
 int rowOf(std::string_view token)
 {
@@ -45,9 +33,36 @@ int rowOf(std::string_view token)
     return 0;
 }
 
+/// A program folder whose cps2mame.exe is the MAME adapter, or another emulator.
+RomPlace placeIn(const std::filesystem::path& program, bool mame,
+                 std::vector<std::filesystem::path> more = {})
+{
+    RomPlace place;
+    place.emulator = program / "cps2mame.exe";
+    place.mame = mame;
+    place.folders = {program / "roms"};
+    place.folders.insert(place.folders.end(), more.begin(), more.end());
+    return place;
+}
+
+RomMark markOf(const std::optional<RomMarks>& marks, std::string_view game)
+{
+    if (!marks || marks->games.size() != kCatalogueSize) {
+        ADD_FAILURE() << (marks ? "marks for the wrong number of games" : "no marks");
+        return {};
+    }
+    return marks->games[static_cast<std::size_t>(rowOf(game))];
+}
+
+std::string ownFile(std::string_view set, std::size_t index)
+{
+    return test::romSetFiles(set, RomFill::Zeros).at(index).first;
+}
+
 } // namespace
 
-TEST(RomMarks, EveryLayoutIsFoundAndWhatIsMissingIsNamed)
+// Through the MAME adapter: each verdict in the player's words, with the files it is about.
+TEST(RomMarks, SayWhatMameWillSayOfEachLayout)
 {
     struct Case {
         const char* name;
@@ -57,197 +72,292 @@ TEST(RomMarks, EveryLayoutIsFoundAndWhatIsMissingIsNamed)
         std::string says;
     };
     const auto qsound = [](const std::filesystem::path& roms) {
-        writeRomArchive(roms / "qsound_hle.zip", filesOf("qsound_hle"));
+        writeRomSet(roms / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    };
+    const auto good = [&](const std::filesystem::path& roms) {
+        writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Forged);
+        qsound(roms);
     };
     const Case cases[] = {
-        {"a set that holds all its files",
+        {"good", good, "ssf2", true, "ROM set good: roms/ssf2.zip, roms/qsound_hle.zip"},
+        {"a file under another name",
          [&](const auto& roms) {
-             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
+             auto files = test::romSetFiles("ssf2", RomFill::Forged);
+             files[0].first = "renamed.bin";
+             test::writeRomArchive(roms / "ssf2.zip", files);
              qsound(roms);
          },
-         "ssf2", true, "ROM set found: roms/ssf2.zip"},
-        {"the set under its MAME name",
+         "ssf2", true, "ROM set good: roms/ssf2.zip"},
+        {"zeros: every checksum wrong",
          [&](const auto& roms) {
-             writeRomArchive(roms / "mvscu.zip", filesOf("mvscu"));
-             writeRomArchive(roms / "mvsc.zip", filesOf("mvsc"));
+             writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Zeros);
              qsound(roms);
          },
-         "mvc", true, "ROM set found: roms/mvscu.zip, MAME's name for mvc"},
-        {"a renamed set under neither name",
+         "ssf2", false, "files with the wrong checksum: " + ownFile("ssf2", 0) + " (CRC "},
+        {"one file missing",
          [&](const auto& roms) {
-             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
+             auto files = test::romSetFiles("ssf2", RomFill::Forged);
+             files.erase(files.begin() + 1);
+             test::writeRomArchive(roms / "ssf2.zip", files);
+             qsound(roms);
+         },
+         "ssf2", false, "1 file missing (" + ownFile("ssf2", 1) + ")"},
+        {"one file cut short",
+         [&](const auto& roms) {
+             auto files = test::romSetFiles("ssf2", RomFill::Forged);
+             files[1].second.resize(100);
+             test::writeRomArchive(roms / "ssf2.zip", files);
+             qsound(roms);
+         },
+         "ssf2", false, "1 file of the wrong length: " + ownFile("ssf2", 1) + " ("},
+        {"a split clone without its parent",
+         [&](const auto& roms) {
+             writeRomSet(roms / "ssf2a.zip", "ssf2a", RomFill::Forged);
+             qsound(roms);
+         },
+         "ssf2a", false, "); its parent set ssf2 would hold them"},
+        {"a split clone beside its parent, in a 7z and a folder",
+         [&](const auto& roms) {
+             writeRomSet(roms / "ssf2a.7z", "ssf2a", RomFill::Forged);
+             writeRomSet(roms / "ssf2", "ssf2", RomFill::Forged);
+             qsound(roms);
+         },
+         "ssf2a", true, "ROM set good: roms/ssf2a.7z, roms/ssf2, roms/qsound_hle.zip"},
+        {"the QSound set missing",
+         [&](const auto& roms) { writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Forged); }, "ssf2",
+         false, "the QSound set qsound_hle is missing"},
+        {"a renamed set under MAME's name",
+         [&](const auto& roms) {
+             writeRomSet(roms / "mvscu.zip", "mvscu", RomFill::Forged);
+             writeRomSet(roms / "mvsc.zip", "mvsc", RomFill::Forged);
+             qsound(roms);
+         },
+         "mvc", true, "ROM set good: roms/mvscu.zip, MAME's name for mvc, roms/mvsc.zip"},
+        {"a renamed set under the catalogue's name only",
+         [&](const auto& roms) {
+             writeRomSet(roms / "mvc.zip", "mvscu", RomFill::Forged);
              qsound(roms);
          },
          "mvc", false,
-         "ROM set mvc not found in roms/: neither roms/mvc.zip nor roms/mvscu.zip, MAME's name for "
-         "mvc"},
-        {"a split clone beside its parent",
+         "ROM set mvscu, MAME's name for mvc, not found in roms/; roms/mvc.zip is there, but MAME "
+         "opens the set only as mvscu"},
+        {"a folder and a zip of one set: the folder is looked in first",
          [&](const auto& roms) {
-             writeRomArchive(roms / "ssf2a.zip", filesOf("ssf2a", true));
-             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
-             qsound(roms);
+             writeRomSet(roms / "ssf2", "ssf2", RomFill::Zeros);
+             good(roms);
          },
-         "ssf2a", true, "roms/ssf2a.zip, with its parent set in roms/ssf2.zip"},
-        {"a split clone without its parent",
-         [&](const auto& roms) {
-             writeRomArchive(roms / "ssf2a.zip", filesOf("ssf2a", true));
-             qsound(roms);
-         },
-         "ssf2a", false, ", ...); its parent set ssf2 would hold them"},
-        {"a split clone whose shared files carry the parent's names",
-         [&](const auto& roms) {
-             writeRomArchive(roms / "19xxj.zip", filesOf("19xxj", true));
-             writeRomArchive(roms / "19xx.zip", filesOf("19xx"));
-             qsound(roms);
-         },
-         "19xxj", true, "ROM set found: roms/19xxj.zip, with its parent set in roms/19xx.zip"},
-        {"a non-merged set that holds its device's files",
-         [&](const auto& roms) {
-             std::vector<std::string> files = filesOf("ssf2");
-             for (const std::string& file : filesOf("qsound_hle"))
-                 files.push_back(file);
-             writeRomArchive(roms / "ssf2.zip", files);
-         },
-         "ssf2", true, "ROM set found: roms/ssf2.zip"},
-        {"a zip and a 7z of one set: the zip is the one read",
-         [&](const auto& roms) {
-             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
-             writeRomArchive(roms / "ssf2.7z", {filesOf("ssf2").front()});
-             qsound(roms);
-         },
-         "ssf2", true, "ROM set found: roms/ssf2.zip"},
-        {"upper-case names in an archive",
-         [&](const auto& roms) {
-             std::vector<std::string> files = filesOf("ssf2");
-             for (std::string& file : files)
-                 std::transform(file.begin(), file.end(), file.begin(), ::toupper);
-             writeRomArchive(roms / "ssf2.zip", files);
-             qsound(roms);
-         },
-         "ssf2", true, "ROM set found: roms/ssf2.zip"},
-        {"upper-case names in a folder",
-         [&](const auto& roms) {
-             for (std::string file : filesOf("ssf2")) {
-                 std::transform(file.begin(), file.end(), file.begin(), ::toupper);
-                 writeFile(roms / "ssf2" / file, "");
-             }
-             qsound(roms);
-         },
-         "ssf2", true, "ROM set found: roms/ssf2"},
-        {"a clone merged into its parent's archive",
-         [&](const auto& roms) {
-             std::vector<std::string> merged = filesOf("ssf2");
-             for (const std::string& file : filesOf("ssf2a", true))
-                 merged.push_back("ssf2a/" + file);
-             writeRomArchive(roms / "ssf2.zip", merged);
-             qsound(roms);
-         },
-         "ssf2a", true, "roms/ssf2.zip (merged)"},
-        {"the QSound set missing",
-         [&](const auto& roms) { writeRomArchive(roms / "ssf2.zip", filesOf("ssf2")); }, "ssf2",
-         false, "the QSound set qsound_hle is missing"},
-        {"the QSound set's archive without its file, named once",
-         [&](const auto& roms) {
-             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
-             writeRomArchive(roms / "qsound_hle.zip", {"readme.txt"});
-         },
-         "ssf2", false, "1 file missing from roms/qsound_hle.zip (dl-1425.bin)"},
-        {"one file missing",
-         [&](const auto& roms) {
-             std::vector<std::string> files = filesOf("ssf2");
-             files.pop_back();
-             writeRomArchive(roms / "ssf2.zip", files);
-             qsound(roms);
-         },
-         "ssf2", false, "1 file missing from roms/ssf2.zip (" + filesOf("ssf2").back() + ")"},
-        {"a 7z archive",
-         [&](const auto& roms) {
-             writeRomArchive(roms / "ssf2.7z", filesOf("ssf2"));
-             qsound(roms);
-         },
-         "ssf2", true, "roms/ssf2.7z"},
-        {"a folder",
-         [&](const auto& roms) {
-             for (const std::string& file : filesOf("ssf2"))
-                 writeFile(roms / "ssf2" / file, "");
-             qsound(roms);
-         },
-         "ssf2", true, "roms/ssf2"},
+         "ssf2", false, "files with the wrong checksum"},
         {"a broken archive",
          [&](const auto& roms) {
              writeFile(roms / "ssf2.zip", "PK\x03\x04 this is not a whole zip");
              qsound(roms);
          },
          "ssf2", false, "roms/ssf2.zip cannot be read"},
-        {"a FIFO in an archive's place",
+        {"a FIFO in an archive's place is not opened",
          [&](const auto& roms) {
-             std::filesystem::create_directories(roms);
-             ::mkfifo((roms / "ssf2.zip").c_str(), 0644);
-             qsound(roms);
-         },
-         "ssf2", false, "not a regular file"},
-        {"a set not there beside one that is",
-         [&](const auto& roms) {
-             writeRomArchive(roms / "ssf2.zip", filesOf("ssf2"));
-             qsound(roms);
+             good(roms);
+             ::mkfifo((roms / "ddtod.zip").c_str(), 0644);
          },
          "ddtod", false, "ROM set ddtod not found in roms/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::filesystem::path roms = dir / "roms";
-        c.lay(roms);
-        const std::optional<RomMarks> marks = markGames(roms);
-        // A row that finds no marks fails alone: the rows after it still run.
-        if (!marks || marks->games.size() != kCatalogueSize) {
-            ADD_FAILURE() << (marks ? "marks for the wrong number of games" : "no marks");
-            continue;
-        }
-        const RomMark& mark = marks->games[static_cast<std::size_t>(rowOf(c.game))];
+        TempDir program;
+        c.lay(program / "roms");
+        RomListingCache cache;
+        RomListings listings({program / "roms"}, cache);
+        const RomMark mark = markOf(markGames(placeIn(program.path(), true), listings), c.game);
         EXPECT_EQ(mark.found, c.found) << mark.text;
         EXPECT_NE(mark.text.find(c.says), std::string::npos) << mark.text;
     }
 }
 
-TEST(RomMarks, NoMarksWithoutARomsFolderOfCatalogueSets)
+// A set whose directory is right and whose data is not: good to MAME's -verifyroms, damaged
+// once its data has been read through.
+TEST(RomMarks, ASetReadThroughWithTheWrongDataIsDamaged)
 {
-    TempDir dir;
-    EXPECT_FALSE(markGames(dir / "roms").has_value()) << "no roms folder";
-    writeFile(dir / "roms" / "readme.txt", "my other games");
-    writeRomArchive(dir / "roms" / "pacman.zip", {"pacman.6e"});
-    EXPECT_FALSE(markGames(dir / "roms").has_value()) << "no set of any catalogue game";
-    EXPECT_FALSE(markGames({}).has_value()) << "no emulator found";
+    TempDir program;
+    writeRomSet(program / "roms" / "ssf2.zip", "ssf2", RomFill::Forged);
+    writeRomSet(program / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    RomListingCache cache;
+    RomListings listings({program / "roms"}, cache);
+    const RomPlace place = placeIn(program.path(), true);
+    EXPECT_TRUE(markOf(markGames(place, listings), "ssf2").found);
+    const std::vector<FoundSet> pending = listings.notReadThrough();
+    EXPECT_EQ(pending.size(), 2u);
+    for (const FoundSet& set : pending)
+        EXPECT_TRUE(readThroughInto(cache, set));
+    RomListings again({program / "roms"}, cache);
+    const RomMark mark = markOf(markGames(place, again), "ssf2");
+    EXPECT_FALSE(mark.found);
+    EXPECT_NE(mark.text.find("ROM set damaged: the game will start but will not play right "
+                             "(roms/ssf2.zip, roms/qsound_hle.zip: "
+                             + ownFile("ssf2", 0)),
+              std::string::npos)
+        << mark.text;
+    EXPECT_TRUE(again.notReadThrough().empty());
+    EXPECT_EQ(again.opened(), 0u) << "all of it from what was kept";
 }
 
-TEST(RomMarks, TheRomsFolderIsTheOneBesideTheEmulatorThatRunWouldStart)
+// Another emulator's file lists are not known: the marks claim no more than an archive's name.
+TEST(RomMarks, ForAnotherEmulatorOnlyTheArchiveIsLookedFor)
+{
+    TempDir program;
+    writeRomSet(program / "roms" / "ssf2.zip", "ssf2", RomFill::Zeros);
+    writeRomSet(program / "roms" / "mvc.7z", "mvscu", RomFill::Zeros);
+    RomListingCache cache;
+    RomListings listings({program / "roms"}, cache);
+    const auto marks = markGames(placeIn(program.path(), false), listings);
+    for (const auto& [game, found, says] :
+         {std::tuple{"ssf2", true,
+                     "ROM set archive found; its contents are not checked for this emulator "
+                     "(roms/ssf2.zip)"},
+          std::tuple{"mvc", true,
+                     "ROM set archive found; its contents are not checked for this emulator "
+                     "(roms/mvc.7z)"},
+          std::tuple{"ddtod", false, "ROM set ddtod not found in roms/"}}) {
+        const RomMark mark = markOf(marks, game);
+        EXPECT_EQ(mark.found, found) << game;
+        EXPECT_EQ(mark.text, says);
+    }
+    EXPECT_EQ(listings.opened(), 0u) << "no archive is opened for it";
+}
+
+TEST(RomMarks, NoMarksWithoutAFolderOfCatalogueSets)
+{
+    TempDir program;
+    for (const bool mame : {true, false}) {
+        RomListingCache cache;
+        RomListings listings({program / "roms"}, cache);
+        EXPECT_FALSE(markGames(placeIn(program.path(), mame), listings).has_value());
+        writeFile(program / "roms" / "readme.txt", "my other games");
+        test::writeRomArchive(program / "roms" / "pacman.zip", {"pacman.6e"});
+        RomListings other({program / "roms"}, cache);
+        EXPECT_FALSE(markGames(placeIn(program.path(), mame), other).has_value());
+    }
+    RomListingCache cache;
+    RomListings none({}, cache);
+    EXPECT_FALSE(markGames(RomPlace(), none).has_value()) << "no emulator found";
+}
+
+// The folders are those of the emulator that Run would start: beside it, and for the MAME
+// adapter (or a link to it) MAME's ROM path from mame.ini, as the adapter passes it on.
+TEST(RomPlaces, AreTheFoldersOfTheEmulatorThatRunWouldStart)
 {
     TempDir program;
     TempDir onPath;
+    TempDir home;
     writeFile(onPath / "cps2mame.exe", "#!/bin/sh\n");
     ::chmod((onPath / "cps2mame.exe").c_str(), 0755);
-    EXPECT_EQ(romFolderFor(program.path(), onPath.path().c_str()), onPath / "roms");
-    writeFile(program / "cps2mame.exe", "#!/bin/sh\n");
-    ::chmod((program / "cps2mame.exe").c_str(), 0755);
-    EXPECT_EQ(romFolderFor(program.path(), onPath.path().c_str()), program / "roms");
+    RomPlace place = romPlaceFor(program.path(), onPath.path().c_str(), home.path().c_str());
+    EXPECT_EQ(place.emulator, onPath / "cps2mame.exe");
+    EXPECT_FALSE(place.mame);
+    EXPECT_EQ(place.folders, std::vector<std::filesystem::path>{onPath / "roms"});
+
+    writeFile(program / "cps2mame-mame", "#!/bin/sh\n");
+    ::chmod((program / "cps2mame-mame").c_str(), 0755);
+    std::filesystem::create_symlink("cps2mame-mame", program / "cps2mame.exe");
+    writeFile(home / ".mame" / "mame.ini", "rompath $HOME/arcade;/srv/arcade\n");
+    place = romPlaceFor(program.path(), onPath.path().c_str(), home.path().c_str());
+    EXPECT_EQ(place.emulator, program / "cps2mame.exe");
+    EXPECT_TRUE(place.mame);
+    EXPECT_EQ(place.mameIni, home / ".mame" / "mame.ini");
+    EXPECT_EQ(place.folders, (std::vector<std::filesystem::path>{program / "roms", home / "arcade",
+                                                                 "/srv/arcade"}));
+    const std::string print = place.print;
+    writeFile(home / ".mame" / "mame.ini", "rompath /srv/other\n");
+    EXPECT_NE(romPlaceFor(program.path(), "", home.path().c_str()).print, print)
+        << "a new mame.ini is a new place";
+
     std::filesystem::remove(program / "cps2mame.exe");
-    EXPECT_EQ(romFolderFor(program.path(), ""), std::filesystem::path());
+    EXPECT_TRUE(romPlaceFor(program.path(), "", home.path().c_str()).emulator.empty());
 }
 
-// The scanner's report carries any text and path, and the launcher takes nothing else for one.
+// A set in the second folder of MAME's ROM path counts, named by its full path.
+TEST(RomMarks, ASecondRomFolderCountsAfterTheFirst)
+{
+    TempDir program;
+    TempDir elsewhere;
+    writeRomSet(elsewhere / "ssf2.zip", "ssf2", RomFill::Forged);
+    writeRomSet(program / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    RomListingCache cache;
+    RomListings listings({program / "roms", elsewhere.path()}, cache);
+    const RomMark mark =
+        markOf(markGames(placeIn(program.path(), true, {elsewhere.path()}), listings), "ssf2");
+    EXPECT_TRUE(mark.found) << mark.text;
+    EXPECT_EQ(mark.text,
+              "ROM set good: " + (elsewhere / "ssf2.zip").string() + ", roms/qsound_hle.zip");
+}
+
+// What places held is kept, and trusted only while the place is as it was.
+TEST(RomListingCache, IsUsedOnlyWhileAPlaceIsUnchangedAndNeverWhenDamaged)
+{
+    TempDir roms;
+    writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Forged);
+    writeRomSet(roms / "ssf2a", "ssf2a", RomFill::Forged);
+    RomListingCache cache;
+    {
+        RomListings first({roms.path()}, cache);
+        first.places("ssf2");
+        first.places("ssf2a");
+        EXPECT_EQ(first.opened(), 2u);
+    }
+    RomListingCache kept = RomListingCache::decode(cache.encode());
+    EXPECT_EQ(kept.encode(), cache.encode());
+    {
+        RomListings second({roms.path()}, kept);
+        EXPECT_EQ(second.places("ssf2").front().entries.size(),
+                  test::romSetFiles("ssf2", RomFill::Zeros).size());
+        second.places("ssf2a");
+        EXPECT_EQ(second.opened(), 0u) << "an unchanged start opens nothing";
+    }
+    // Copied in again, and a file of the folder set changed: each read again, alone.
+    writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Zeros);
+    writeFile(roms / "ssf2a" / ownFile("ssf2a", 0), "changed");
+    RomListings third({roms.path()}, kept);
+    EXPECT_NE(third.places("ssf2").front().entries.front().crc, findRomSet("ssf2")->files[0].crc)
+        << "the zeros now there, not what was kept";
+    EXPECT_EQ(third.places("ssf2a").front().entries.size(),
+              test::romSetFiles("ssf2a", RomFill::Zeros).size());
+    EXPECT_EQ(third.opened(), 2u);
+
+    const std::string bytes = cache.encode();
+    for (const std::string& damaged :
+         {bytes.substr(0, bytes.size() - 1), "TARVENOR ROM LISTINGS 0" + bytes.substr(23),
+          bytes + "x", std::string()}) {
+        RomListingCache read = RomListingCache::decode(damaged);
+        RomListings fresh({roms.path()}, read);
+        fresh.places("ssf2");
+        EXPECT_EQ(fresh.opened(), 1u) << "nothing of a damaged cache is trusted";
+    }
+}
+
+// The scanner's reports carry any text and path, one after another, and the launcher takes
+// nothing else for one.
 TEST(RomScanReport, CarriesAnyTextAndRefusesAnythingElse)
 {
     RomScan scan;
-    scan.place = {"/games/roms\nsecond line", std::string("print\twith\0tab", 14)};
+    scan.place = {"/games/cps2mame.exe",
+                  true,
+                  {"/games/roms\nsecond line", "/srv/roms"},
+                  "/home/ann/.mame/mame.ini",
+                  std::string("print\twith\0tab", 14)};
     scan.scanned = true;
-    scan.marks = RomMarks{{{true, "found in roms/ssf2.zip"}, {false, "missing:\n3 files"}, {}},
+    scan.notReadThrough = 3;
+    scan.opened = 2;
+    scan.marks = RomMarks{{{true, "good: roms/ssf2.zip"}, {false, "missing:\n3 files"}, {}},
                           {"/games/roms/ssf2.zip"}};
     const std::string report = encodeRomScan(scan);
     const std::optional<RomScan> back = decodeRomScan(report);
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->place.roms, scan.place.roms);
+    EXPECT_EQ(back->place.emulator, scan.place.emulator);
+    EXPECT_TRUE(back->place.mame);
+    EXPECT_EQ(back->place.folders, scan.place.folders);
+    EXPECT_EQ(back->place.mameIni, scan.place.mameIni);
     EXPECT_EQ(back->place.print, scan.place.print);
     EXPECT_TRUE(back->scanned);
+    EXPECT_EQ(back->notReadThrough, 3u);
+    EXPECT_EQ(back->opened, 2u);
     ASSERT_TRUE(back->marks.has_value());
     ASSERT_EQ(back->marks->games.size(), 3u);
     EXPECT_FALSE(back->marks->games[1].found);
@@ -262,19 +372,40 @@ TEST(RomScanReport, CarriesAnyTextAndRefusesAnythingElse)
         const char* name;
         std::string bytes;
     };
+    const std::string header = "TARVENOR ROM SCAN 2\n";
     const Case damaged[] = {
         {"nothing", ""},
         {"cut short", report.substr(0, report.size() - 3)},
         {"more than a report", report + "1\nx"},
-        {"another header", "TARVENOR ROM SCAN 2" + report.substr(19)},
-        {"a length past the end", "TARVENOR ROM SCAN 1\n99999999999\nx"},
-        {"a length spelt with a leading zero", "TARVENOR ROM SCAN 1\n01\nx"},
-        {"a count beyond reason", "TARVENOR ROM SCAN 1\n0\n0\n1\n1\n1\n1\n9\n999999999"},
-        {"a flag beyond any number", "TARVENOR ROM SCAN 1\n0\n0\n20\n19111111111111111111"
-                                     "1\n0"},
+        {"another header", "TARVENOR ROM SCAN 1" + report.substr(19)},
+        {"a length past the end", header + "99999999999\nx"},
+        {"a length spelt with a leading zero", header + "01\nx"},
+        {"a count beyond reason", header + "0\n1\n0\n1\n9\n999999999"},
+        {"a flag beyond any number", header + "0\n20\n19111111111111111111" + "1\n0"},
     };
     for (const Case& c : damaged) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(decodeRomScan(c.bytes).has_value());
     }
+
+    // Reports one after another, as they come: a piece at a time, then whole.
+    std::string stream = framedRomScan(scan) + framedRomScan(unchanged);
+    const std::string all = stream;
+    std::string pending;
+    std::vector<RomScan> taken;
+    for (const char byte : all) {
+        pending += byte;
+        for (FrameTaken frame = takeRomScanFrame(pending); frame.complete;
+             frame = takeRomScanFrame(pending)) {
+            ASSERT_TRUE(frame.scan.has_value());
+            taken.push_back(*frame.scan);
+        }
+        ASSERT_FALSE(takeRomScanFrame(pending).failed);
+    }
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].place.folders, scan.place.folders);
+    EXPECT_EQ(taken[1].place.print, "same");
+    EXPECT_TRUE(pending.empty());
+    for (std::string broken : {std::string("x\n"), std::string(30, '7'), std::string("07\n")})
+        EXPECT_TRUE(takeRomScanFrame(broken).failed) << broken;
 }

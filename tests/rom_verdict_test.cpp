@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 
 using namespace tarvenor;
@@ -20,48 +22,61 @@ public:
     /// Every file of set as the table has it, in an archive named for the set.
     RomsFolder& set(std::string_view name, bool archive = true)
     {
-        FoundSet& place = m_places[std::string(name)];
+        FoundSet& place = this->place(name);
         place.present = true;
         place.archive = archive;
         for (const RomFile& file : findRomSet(name)->files) {
             if (file.merge.empty())
-                place.entries.push_back({std::string(file.name), file.size, file.crc});
+                place.entries.push_back({std::string(file.name), file.size, file.crc, {}});
         }
         return *this;
     }
     /// Another set's own files put into the place named for holder, as a merged set has them.
     RomsFolder& merged(std::string_view holder, std::string_view clone)
     {
-        FoundSet& place = m_places[std::string(holder)];
+        FoundSet& place = this->place(holder);
         for (const RomFile& file : findRomSet(clone)->files) {
             if (file.merge.empty())
-                place.entries.push_back({std::string(file.name), file.size, file.crc});
+                place.entries.push_back({std::string(file.name), file.size, file.crc, {}});
         }
         return *this;
     }
-    FoundSet& place(std::string_view name) { return m_places[std::string(name)]; }
-    FoundEntry& entry(std::string_view setName, std::size_t index)
+    /// The first place named for a set; later() adds one after it, as a second ROM folder would.
+    FoundSet& place(std::string_view name)
     {
-        return m_places[std::string(setName)].entries.at(index);
+        std::vector<FoundSet>& places = m_places[std::string(name)];
+        if (places.empty())
+            places.emplace_back().present = true;
+        return places.front();
+    }
+    RomsFolder& later(std::string_view name)
+    {
+        m_places[std::string(name)].push_back(place(name));
+        return *this;
+    }
+    FoundEntry& entry(std::string_view setName, std::size_t index, std::size_t place = 0)
+    {
+        return m_places[std::string(setName)].at(place).entries.at(index);
     }
     FoundSetLookup lookup()
     {
-        return [this](std::string_view name) -> const FoundSet& {
+        return [this](std::string_view name) -> const std::vector<FoundSet>& {
             const auto found = m_places.find(std::string(name));
             return found == m_places.end() ? m_nothing : found->second;
         };
     }
 
 private:
-    std::map<std::string, FoundSet, std::less<>> m_places;
-    FoundSet m_nothing;
+    std::map<std::string, std::vector<FoundSet>, std::less<>> m_places;
+    std::vector<FoundSet> m_nothing;
 };
 
 /// The verdict's files that are not good, as "name STATE (shared with)".
 std::vector<std::string> notGood(const RomSetVerdict& verdict)
 {
     static const char* const kStates[] = {
-        "good", "bad dump", "no dump", "INCORRECT LENGTH", "INCORRECT CHECKSUM", "NOT FOUND"};
+        "good",      "bad dump", "no dump", "INCORRECT LENGTH", "INCORRECT CHECKSUM",
+        "NOT FOUND", "DAMAGED"};
     std::vector<std::string> lines;
     for (const RomFileVerdict& file : verdict.files) {
         if (file.state == RomFileState::Good)
@@ -165,6 +180,35 @@ TEST(RomVerdict, JudgesEachLayoutAsMameDoes)
         {"a merged parent holding its clone", "ssf2a",
          [](RomsFolder& r) { r.set("ssf2").merged("ssf2", "ssf2a").set("qsound_hle"); },
          RomSetState::Good},
+        {"a second ROM folder is looked in when the first lacks a file", "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2").later("ssf2").set("qsound_hle");
+             r.place("ssf2").entries.erase(r.place("ssf2").entries.begin() + 1);
+         },
+         RomSetState::Good},
+        {"the first ROM folder's wrong file decides",
+         "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2").later("ssf2").set("qsound_hle");
+             r.entry("ssf2", 1).crc ^= 1;
+         },
+         RomSetState::Bad,
+         {"ssfe.04 INCORRECT CHECKSUM"}},
+        {"data read through whose SHA1 is the table's", "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2").set("qsound_hle");
+             r.entry("ssf2", 1).sha1 = findRomSet("ssf2")->files[1].sha1;
+         },
+         RomSetState::Good},
+        {"data read through whose SHA1 is not",
+         "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2").set("qsound_hle");
+             r.entry("ssf2", 1).sha1 = std::string(40, '0');
+             r.entry("qsound_hle", 0).sha1 = kUnreadableData;
+         },
+         RomSetState::Damaged,
+         {"ssfe.04 DAMAGED", "dl-1425.bin DAMAGED (qsound_hle)"}},
         {"a clone's parent alone",
          "ssf2a",
          [](RomsFolder& r) { r.set("ssf2").set("qsound_hle"); },
@@ -194,8 +238,8 @@ TEST(RomVerdict, KnownBadDumpsAreTheBestAvailableAndNoDumpIsNotLookedFor)
     };
     const RomSet set{"madeup", "", {}, files};
     RomsFolder roms;
-    roms.place("madeup") = {
-        true, true, {{"good.bin", 16, 0x11111111}, {"bad.bin", 16, 0x22222222}}, ""};
+    roms.place("madeup").entries = {{"good.bin", 16, 0x11111111, {}},
+                                    {"bad.bin", 16, 0x22222222, {}}};
     RomSetVerdict verdict = verifyRomSet(set, roms.lookup());
     EXPECT_EQ(verdict.state, RomSetState::BestAvailable);
     EXPECT_EQ(notGood(verdict), (std::vector<std::string>{"bad.bin bad dump", "none.bin no dump"}));
@@ -251,4 +295,52 @@ TEST(RomListing, EachKindOfPlaceGivesNameSizeAndCrc)
     EXPECT_FALSE(broken.failure.empty());
     EXPECT_FALSE(listZip(roms / "none.zip").present);
     EXPECT_FALSE(listFolder(roms / "none").present);
+}
+
+// The deep check: each entry's data read through to its SHA1, whatever holds it, and data that
+// does not decompress to what the directory says counted as unreadable, never as good.
+TEST(RomListing, ReadingThroughGivesEachEntrysSha1AndCatchesDataTheDirectoryHides)
+{
+    using tarvenor::test::forgedRom;
+    const std::string forged = forgedRom(4096, 0xaf654792u);
+    const std::string zeros(100, '\0');
+    const std::string zerosSha1 = "ed4a77d1b56a118938788fc53037759b6c501e3d";
+    tarvenor::test::TempDir roms;
+    tarvenor::test::writeZip(roms / "a.zip", {{"forged.bin", forged}, {"zeros.bin", zeros}});
+    tarvenor::test::writeRomArchive(roms / "a.7z", {{"forged.bin", forged}, {"zeros.bin", zeros}});
+    tarvenor::test::writeFile(roms / "a" / "forged.bin", forged);
+    tarvenor::test::writeFile(roms / "a" / "zeros.bin", zeros);
+    std::vector<FoundSet> read{listZip(roms / "a.zip"), listSevenZip(roms / "a.7z"),
+                               listFolder(roms / "a")};
+    for (FoundSet& set : read) {
+        SCOPED_TRACE(set.where);
+        EXPECT_FALSE(readThroughDone(set));
+        readThrough(set);
+        EXPECT_TRUE(readThroughDone(set));
+        std::sort(set.entries.begin(), set.entries.end(),
+                  [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+        ASSERT_EQ(set.entries.size(), 2u);
+        EXPECT_EQ(set.entries[0].sha1, read[0].entries[0].sha1) << "the same data, the same SHA1";
+        EXPECT_EQ(set.entries[0].sha1.size(), 40u);
+        EXPECT_EQ(set.entries[1].sha1, zerosSha1);
+    }
+
+    // One byte of the stored data changed: the central directory still says what it said, so
+    // the listing (and MAME's -verifyroms) sees nothing wrong.
+    tarvenor::test::writeZip(roms / "b.zip", {{"zeros.bin", zeros}});
+    std::string bytes;
+    {
+        std::ifstream in(roms / "b.zip", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t data = 30 + std::string("zeros.bin").size();
+    bytes[data + 1] = static_cast<char>(bytes[data + 1] ^ 0x55);
+    tarvenor::test::writeFile(roms / "b.zip", bytes);
+    FoundSet damaged = listZip(roms / "b.zip");
+    ASSERT_EQ(damaged.entries.size(), 1u);
+    EXPECT_EQ(damaged.entries[0].crc,
+              ::crc32(0L, reinterpret_cast<const Bytef*>(zeros.data()), 100));
+    readThrough(damaged);
+    EXPECT_NE(damaged.entries[0].sha1, zerosSha1);
+    EXPECT_EQ(damaged.entries[0].sha1, kUnreadableData);
 }

@@ -2,210 +2,281 @@
 
 #include "core/catalogue.h"
 #include "core/rom_sets.h"
+#include "core/rom_verdict.h"
 #include "core/romset_renames.h"
-#include "platform/processes/program_search.h"
-#include "platform/roms/rom_archive.h"
-#include "platform/text/ascii.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sys/stat.h>
 
 namespace tarvenor {
 namespace {
 
-class RomFolderView {
+/// How a place is named to the player: "roms/ssf2.zip" beside the emulator, else its full path.
+class PlaceNames {
 public:
-    explicit RomFolderView(std::filesystem::path roms) : m_roms(std::move(roms)) {}
-
-    const SetContents& set(const std::string& name)
+    explicit PlaceNames(const RomPlace& place)
+        : m_roms(place.emulator.empty() ? std::filesystem::path()
+                                        : place.emulator.parent_path() / "roms")
+    {}
+    std::string operator()(const std::filesystem::path& where) const
     {
-        auto it = m_sets.find(name);
-        if (it == m_sets.end())
-            it = m_sets.emplace(name, readSetContents(m_roms, name)).first;
-        return it->second;
+        return where.parent_path() == m_roms ? "roms/" + where.filename().string() : where.string();
     }
-
-    std::vector<std::filesystem::path> sources() const
+    /// The folders, as "roms/" and full paths, joined.
+    std::string folders(const std::vector<std::filesystem::path>& folders) const
     {
-        std::vector<std::filesystem::path> found;
-        for (const auto& [name, contents] : m_sets) {
-            if (contents.present)
-                found.push_back(contents.where);
-        }
-        return found;
+        std::string text;
+        for (const std::filesystem::path& folder : folders)
+            text += (text.empty() ? "" : ", ") + (folder == m_roms ? "roms/" : folder.string());
+        return text;
     }
 
 private:
     std::filesystem::path m_roms;
-    std::map<std::string, SetContents> m_sets;
 };
 
-bool holds(const SetContents& set, std::string_view file)
-{
-    if (!set.present || file.empty())
-        return false;
-    return std::find(set.files.begin(), set.files.end(), asciiLower(file)) != set.files.end();
-}
-
-std::string shown(const SetContents& set)
-{
-    return "roms/" + set.where.filename().string();
-}
-
-/// Up to three file names, and "..." for more.
-std::string named(const std::vector<std::string_view>& names)
+/// Up to three names, and "..." for more.
+std::string named(const std::vector<std::string>& names)
 {
     constexpr std::size_t kMostNamed = 3;
     std::string text;
     for (std::size_t i = 0; i < names.size() && i < kMostNamed; ++i)
-        text += (i == 0 ? "" : ", ") + std::string(names[i]);
+        text += (i == 0 ? "" : ", ") + names[i];
     if (names.size() > kMostNamed)
         text += ", ...";
     return text;
 }
 
-RomMark markGame(const std::string& token, RomFolderView& folder, const Wording& say)
+std::string hex(std::uint32_t crc)
 {
-    const std::string mame(mameSetName(token));
-    const RomSet* set = findRomSet(mame);
-    if (set == nullptr)
-        return {false, say(Text::MarkNoMameSet, {mame})};
-    // The game's own archive counts under the catalogue's name or MAME's; under MAME's, the
-    // player is told both names, since the file they have may carry either.
-    const SetContents* own = &folder.set(token);
-    if (!own->present && mame != token)
-        own = &folder.set(mame);
-    auto where = [&](const SetContents& contents) {
-        return own == &contents && mame != token && contents.present
-                       && contents.where.stem() != token
-                   ? say(Text::MarkMameName, {shown(contents), token})
-                   : shown(contents);
-    };
-    static const SetContents kNone;
-    const SetContents& parent = set->parent.empty() ? kNone : folder.set(std::string(set->parent));
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", crc);
+    return text;
+}
 
-    std::vector<std::string> problems;
-    for (const SetContents* read : {own, &parent}) {
-        if (read->present && !read->failure.empty())
-            problems.push_back(say(Text::MarkCannotRead, {where(*read), read->failure}));
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
+class MameMarker {
+public:
+    MameMarker(const RomPlace& place, RomListings& listings, const Wording& say)
+        : m_place(place), m_listings(listings), m_say(say), m_names(place)
+    {}
+
+    RomMark mark(const std::string& token)
+    {
+        const std::string mame(mameSetName(token));
+        const RomSet* set = findRomSet(mame);
+        if (set == nullptr)
+            return {false, m_say(Text::MarkNoMameSet, {mame})};
+        const FoundSetLookup lookup =
+            [this](std::string_view name) -> const std::vector<FoundSet>& {
+            return m_listings.places(name);
+        };
+        const RomSetVerdict verdict = verifyRomSet(*set, lookup);
+        std::vector<std::string> problems = unreadable(*set);
+        if (verdict.state == RomSetState::NotFound) {
+            problems.insert(problems.begin(), notFound(token, mame));
+            return {false, joined(problems)};
+        }
+        addWrongFiles(verdict, *set, problems);
+        if (!problems.empty())
+            return {false, joined(problems)};
+        std::vector<std::string> where;
+        std::vector<std::string> noGoodDump;
+        for (const RomFileVerdict& file : verdict.files) {
+            if (file.foundIn != nullptr) {
+                std::string shown = m_names(file.foundIn->where);
+                if (mame != token && file.foundIn->where.stem() == mame)
+                    shown = m_say(Text::MarkMameName, {shown, token});
+                if (std::find(where.begin(), where.end(), shown) == where.end())
+                    where.push_back(shown);
+            }
+            if (file.state == RomFileState::BadDump || file.state == RomFileState::NoDump)
+                noGoodDump.emplace_back(file.file->name);
+        }
+        std::string places;
+        for (const std::string& shown : where)
+            places += (places.empty() ? "" : ", ") + shown;
+        if (verdict.state == RomSetState::BestAvailable)
+            return {true, m_say(Text::MarkGoodBadDumps,
+                                {places, m_say.files(noGoodDump.size()), named(noGoodDump)})};
+        return {true, m_say(Text::MarkGood, {places})};
     }
-    std::vector<std::string_view> ownMissing;
-    std::vector<std::string_view> parentMissing;
-    for (const RomFile& file : set->files) {
-        if (file.dump == RomDump::None)
-            continue; // nothing to look for
-        const bool found = holds(*own, file.name) || holds(*own, file.merge)
-                           || holds(parent, file.name) || holds(parent, file.merge);
-        if (!found)
-            (file.merge.empty() ? ownMissing : parentMissing).push_back(file.name);
+
+    /// Whether any folder holds a place named for the game, its MAME name, or its parent.
+    bool anyPlace(const std::string& token)
+    {
+        const std::string mame(mameSetName(token));
+        const RomSet* set = findRomSet(mame);
+        return !m_listings.places(mame).empty() || !m_listings.places(token).empty()
+               || (set != nullptr && !set->parent.empty()
+                   && !m_listings.places(set->parent).empty());
     }
-    const auto ownTotal = static_cast<std::size_t>(
-        std::count_if(set->files.begin(), set->files.end(),
-                      [](const RomFile& f) { return f.merge.empty() && f.dump != RomDump::None; }));
-    // No archive of its own, and none of its own files in the parent's: the set is not there.
-    if (!own->present && (!parent.present || ownMissing.size() == ownTotal)) {
-        problems.insert(problems.begin(), mame == token
-                                              ? say(Text::MarkNotFound, {token})
-                                              : say(Text::MarkNotFoundRenamed, {token, mame}));
-    } else {
-        const SetContents& holder = own->present ? *own : parent;
-        if (!ownMissing.empty())
-            problems.push_back(say(Text::MarkMissingFrom, {say.files(ownMissing.size()),
-                                                           where(holder), named(ownMissing)}));
-        if (!parentMissing.empty()) {
-            const std::string count = say.files(parentMissing.size());
+
+private:
+    std::vector<std::string> unreadable(const RomSet& set)
+    {
+        std::vector<std::string> problems;
+        std::vector<std::string_view> names{set.name};
+        if (!set.parent.empty())
+            names.push_back(set.parent);
+        names.insert(names.end(), set.devices.begin(), set.devices.end());
+        for (const std::string_view name : names) {
+            for (const FoundSet& place : m_listings.places(name)) {
+                if (!place.failure.empty())
+                    problems.push_back(
+                        m_say(Text::MarkCannotRead, {m_names(place.where), place.failure}));
+            }
+        }
+        return problems;
+    }
+
+    std::string notFound(const std::string& token, const std::string& mame)
+    {
+        const std::string folders = m_names.folders(m_place.folders);
+        if (mame == token)
+            return m_say(Text::MarkNotFound, {token, folders});
+        std::string text = m_say(Text::MarkNotFoundRenamed, {token, mame, folders});
+        // MAME is given its own name: a set kept under the catalogue's is never opened.
+        for (const FoundSet& place : m_listings.places(token))
+            return text + "; " + m_say(Text::MarkWrongName, {m_names(place.where), mame});
+        return text;
+    }
+
+    void addWrongFiles(const RomSetVerdict& verdict, const RomSet& set,
+                       std::vector<std::string>& problems)
+    {
+        std::vector<std::string> own;
+        std::vector<std::string> shared;
+        std::vector<std::string> wrongCrc;
+        std::vector<std::string> wrongLength;
+        std::vector<std::string> damaged;
+        std::vector<std::string> damagedWhere;
+        std::map<std::string_view, std::vector<std::string>> deviceMissing;
+        for (const RomFileVerdict& file : verdict.files) {
+            const std::string name(file.file->name);
+            const bool device = !file.sharedWith.empty() && file.sharedWith != set.parent;
+            switch (file.state) {
+            case RomFileState::NotFound:
+                if (device)
+                    deviceMissing[file.sharedWith].push_back(name);
+                else
+                    (file.sharedWith.empty() ? own : shared).push_back(name);
+                break;
+            case RomFileState::WrongChecksum:
+                wrongCrc.push_back(
+                    m_say(Text::MarkExpectedCrc, {name, hex(file.file->crc), hex(file.foundCrc)}));
+                break;
+            case RomFileState::WrongLength:
+                wrongLength.push_back(
+                    m_say(Text::MarkExpectedSize,
+                          {name, std::to_string(file.file->size), std::to_string(file.foundSize)}));
+                break;
+            case RomFileState::Damaged: {
+                damaged.push_back(name);
+                const std::string where = m_names(file.foundIn->where);
+                if (std::find(damagedWhere.begin(), damagedWhere.end(), where)
+                    == damagedWhere.end())
+                    damagedWhere.push_back(where);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        if (!own.empty())
+            problems.push_back(m_say(Text::MarkMissing, {m_say.files(own.size()), named(own)}));
+        if (!shared.empty())
             problems.push_back(
-                parent.present || set->parent.empty()
-                    ? say(Text::MarkMissingFrom,
-                          {count, where(parent.present ? parent : holder), named(parentMissing)})
-                    : say(Text::MarkParentWouldHold,
-                          {count, where(holder), named(parentMissing), set->parent}));
+                m_listings.places(set.parent).empty()
+                    ? m_say(Text::MarkParentWouldHold,
+                            {m_say.files(shared.size()), named(shared), set.parent})
+                    : m_say(Text::MarkMissing, {m_say.files(shared.size()), named(shared)}));
+        for (const auto& [device, missing] : deviceMissing) {
+            const RomSet* deviceSet = findRomSet(device);
+            const bool whole = m_listings.places(device).empty() && deviceSet != nullptr
+                               && missing.size() == deviceSet->files.size();
+            if (whole)
+                problems.push_back(m_say(device.starts_with("qsound") ? Text::MarkQSoundMissing
+                                                                      : Text::MarkDeviceMissing,
+                                         {device}));
+            else
+                problems.push_back(
+                    m_say(Text::MarkMissing, {m_say.files(missing.size()), named(missing)}));
+        }
+        if (!wrongLength.empty())
+            problems.push_back(m_say(Text::MarkWrongLength,
+                                     {m_say.files(wrongLength.size()), named(wrongLength)}));
+        if (!wrongCrc.empty())
+            problems.push_back(
+                m_say(Text::MarkWrongChecksum, {m_say.files(wrongCrc.size()), named(wrongCrc)}));
+        if (!damaged.empty()) {
+            std::string where;
+            for (const std::string& shown : damagedWhere)
+                where += (where.empty() ? "" : ", ") + shown;
+            problems.push_back(m_say(Text::MarkDamaged, {where, named(damaged)}));
         }
     }
-    for (std::string_view device : set->devices) {
-        const RomSet* deviceSet = findRomSet(device);
-        if (deviceSet == nullptr)
-            continue;
-        const SetContents& contents = folder.set(std::string(device));
-        std::vector<std::string_view> missing;
-        for (const RomFile& file : deviceSet->files) {
-            if (file.dump != RomDump::None && !holds(contents, file.name) && !holds(*own, file.name)
-                && !holds(parent, file.name))
-                missing.push_back(file.name);
-        }
-        if (missing.empty())
-            continue;
-        if (contents.present)
-            problems.push_back(say(Text::MarkMissingFrom,
-                                   {say.files(missing.size()), shown(contents), named(missing)}));
-        else
-            problems.push_back(say(device.starts_with("qsound") ? Text::MarkQSoundMissing
-                                                                : Text::MarkDeviceMissing,
-                                   {device}));
+
+    const RomPlace& m_place;
+    RomListings& m_listings;
+    const Wording& m_say;
+    PlaceNames m_names;
+};
+
+/// Another emulator's file lists are not known: only its roms folder is looked in, for the
+/// catalogue's name, and nothing is opened.
+std::optional<std::filesystem::path> archiveOf(const std::filesystem::path& roms,
+                                               const std::string& token)
+{
+    for (const std::string& name : {token + ".zip", token + ".7z", token}) {
+        struct stat st {};
+        const std::filesystem::path place = roms / name;
+        if (::stat(place.c_str(), &st) == 0
+            && (name == token ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)))
+            return place;
     }
-    if (!problems.empty()) {
-        std::string text;
-        for (const std::string& problem : problems)
-            text += (text.empty() ? "" : "; ") + problem;
-        return {false, text};
-    }
-    if (!own->present)
-        return {true, say(Text::MarkFoundMerged, {shown(parent)})};
-    if (parent.present)
-        return {true, say(Text::MarkFoundWithParent, {where(*own), shown(parent)})};
-    return {true, say(Text::MarkFound, {where(*own)})};
+    return std::nullopt;
 }
 
 } // namespace
 
-std::filesystem::path romFolderFor(const std::filesystem::path& programDir, const char* pathValue)
+std::optional<RomMarks> markGames(const RomPlace& place, RomListings& listings,
+                                  const Wording& wording)
 {
-    return romPlaceFor(programDir, pathValue).roms;
-}
-
-RomPlace romPlaceFor(const std::filesystem::path& programDir, const char* pathValue)
-{
-    const ProgramLookup lookup =
-        findProgram("cps2mame.exe", programSearchPlaces(programDir, pathValue));
-    RomPlace place;
-    auto printOf = [](const std::filesystem::path& path, bool follow) {
-        struct stat st {};
-        if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
-            return std::string("-");
-        return std::to_string(st.st_dev) + "/" + std::to_string(st.st_ino) + "/"
-               + std::to_string(st.st_mode) + "/" + std::to_string(st.st_size) + "/"
-               + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    };
-    place.print = lookup.found.string();
-    if (!lookup.found.empty()) {
-        place.roms = lookup.found.parent_path() / "roms";
-        place.print += "|" + printOf(lookup.found, false) + "|" + printOf(lookup.found, true) + "|"
-                       + printOf(place.roms, true);
-    }
-    return place;
-}
-
-std::optional<RomMarks> markGames(const std::filesystem::path& roms, const Wording& wording)
-{
-    struct stat st {};
-    if (roms.empty() || ::stat(roms.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::nullopt;
-    RomFolderView folder(roms);
     RomMarks marks;
     bool anySet = false;
-    for (const GameEntry& entry : kCatalogue) {
-        const std::string token(romsetOf(entry.token));
-        marks.games.push_back(markGame(token, folder, wording));
-        const std::string mame(mameSetName(token));
-        const RomSet* set = findRomSet(mame);
-        anySet = anySet || folder.set(token).present || folder.set(mame).present
-                 || (set != nullptr && !set->parent.empty()
-                     && folder.set(std::string(set->parent)).present);
+    if (place.mame) {
+        MameMarker marker(place, listings, wording);
+        for (const GameEntry& entry : kCatalogue) {
+            const std::string token(romsetOf(entry.token));
+            marks.games.push_back(marker.mark(token));
+            anySet = anySet || marker.anyPlace(token);
+        }
+        marks.sources = listings.sources();
+    } else if (!place.folders.empty()) {
+        const PlaceNames names(place);
+        for (const GameEntry& entry : kCatalogue) {
+            const std::string token(romsetOf(entry.token));
+            const auto archive = archiveOf(place.folders.front(), token);
+            marks.games.push_back(
+                archive ? RomMark{true, wording(Text::MarkUnchecked, {names(*archive)})}
+                        : RomMark{false, wording(Text::MarkNotFound, {token, "roms/"})});
+            anySet = anySet || archive.has_value();
+            if (archive)
+                marks.sources.push_back(*archive);
+        }
     }
     if (!anySet)
         return std::nullopt;
-    marks.sources = folder.sources();
     return marks;
 }
 

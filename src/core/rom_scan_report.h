@@ -14,4 +14,18 @@ namespace tarvenor {
 std::string encodeRomScan(const RomScan& scan);
 std::optional<RomScan> decodeRomScan(std::string_view bytes);
 
+/// The scanner writes its reports one after another, each as one field: its length, a line
+/// break, and the report.
+std::string framedRomScan(const RomScan& scan);
+
+/// Takes the first whole report off the front of stream. nullopt while no whole one is there;
+/// a report inside that does not decode gives an empty optional scan and is taken off all the
+/// same, and a stream that cannot be a frame gives failed.
+struct FrameTaken {
+    bool complete = false;
+    bool failed = false;
+    std::optional<RomScan> scan;
+};
+FrameTaken takeRomScanFrame(std::string& stream);
+
 } // namespace tarvenor

@@ -35,10 +35,13 @@ RomFileVerdict judge(const RomFile& file, std::string_view sharedWith,
             continue;
         verdict.foundSize = entry->size;
         verdict.foundCrc = entry->crc;
+        verdict.foundIn = place;
         if (entry->size != file.size)
             verdict.state = RomFileState::WrongLength;
         else if (entry->crc != file.crc)
             verdict.state = RomFileState::WrongChecksum;
+        else if (!entry->sha1.empty() && !file.sha1.empty() && entry->sha1 != file.sha1)
+            verdict.state = RomFileState::Damaged;
         else
             verdict.state = file.dump == RomDump::Bad ? RomFileState::BadDump : RomFileState::Good;
         return verdict;
@@ -50,12 +53,18 @@ RomFileVerdict judge(const RomFile& file, std::string_view sharedWith,
 
 RomSetVerdict verifyRomSet(const RomSet& set, const FoundSetLookup& lookup)
 {
-    // The set's own place, then its parents' (a clone of a clone has two).
-    std::vector<const FoundSet*> places{&lookup(set.name)};
+    const auto add = [&](std::vector<const FoundSet*>& places, std::string_view name) {
+        for (const FoundSet& place : lookup(name))
+            places.push_back(&place);
+    };
+    // The set's own places, then its parents' (a clone of a clone has two).
+    std::vector<const FoundSet*> places;
+    add(places, set.name);
+    int generations = 0;
     for (const RomSet* ancestor = findRomSet(set.parent); ancestor != nullptr;
          ancestor = findRomSet(ancestor->parent)) {
-        places.push_back(&lookup(ancestor->name));
-        if (places.size() > 8)
+        add(places, ancestor->name);
+        if (++generations > 8)
             break; // the table has no such chain; a bound all the same
     }
     RomSetVerdict verdict;
@@ -71,7 +80,8 @@ RomSetVerdict verifyRomSet(const RomSet& set, const FoundSetLookup& lookup)
         const RomSet* deviceSet = findRomSet(device);
         if (deviceSet == nullptr)
             continue;
-        std::vector<const FoundSet*> devicePlaces{&lookup(device)};
+        std::vector<const FoundSet*> devicePlaces;
+        add(devicePlaces, device);
         devicePlaces.insert(devicePlaces.end(), places.begin(), places.end());
         for (const RomFile& file : deviceSet->files)
             verdict.files.push_back(judge(file, device, devicePlaces));
@@ -88,6 +98,8 @@ RomSetVerdict verifyRomSet(const RomSet& set, const FoundSetLookup& lookup)
                  + count(RomFileState::WrongChecksum)
              > 0)
         verdict.state = RomSetState::Bad;
+    else if (count(RomFileState::Damaged) > 0)
+        verdict.state = RomSetState::Damaged;
     else if (count(RomFileState::BadDump) + count(RomFileState::NoDump) > 0)
         verdict.state = RomSetState::BestAvailable;
     else

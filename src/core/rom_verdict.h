@@ -19,6 +19,9 @@ enum class RomFileState : std::uint8_t {
     WrongLength,   ///< "INCORRECT LENGTH"
     WrongChecksum, ///< "INCORRECT CHECKSUM"
     NotFound,
+    /// Size and CRC as MAME checks them, but its data's SHA1 is not the table's: MAME starts
+    /// the game, and it does not play right.
+    Damaged,
 };
 
 struct RomFileVerdict {
@@ -29,6 +32,7 @@ struct RomFileVerdict {
     RomFileState state = RomFileState::NotFound;
     std::uint64_t foundSize = 0; ///< what was found, for the wrong ones
     std::uint32_t foundCrc = 0;
+    const FoundSet* foundIn = nullptr; ///< where it was found
 };
 
 /// A set as MAME's -verifyroms sums it up.
@@ -37,6 +41,7 @@ enum class RomSetState : std::uint8_t {
     BestAvailable, ///< "is best available": good, with known bad dumps
     Bad,           ///< "is bad": files missing or wrong
     NotFound,      ///< "not found": nothing of its own is there
+    Damaged,       ///< good to -verifyroms, but the data of some files is not what it should be
 };
 
 struct RomSetVerdict {
@@ -44,13 +49,15 @@ struct RomSetVerdict {
     std::vector<RomFileVerdict> files; ///< every needed file, in the table's order, devices last
 };
 
-/// What holds the place named for a set ("ssf2", "qsound_hle"): an empty FoundSet when nothing.
-using FoundSetLookup = std::function<const FoundSet&(std::string_view setName)>;
+/// The places named for a set ("ssf2", "qsound_hle") that hold something, in MAME's order: in
+/// each ROM folder, the folder of that name, its zip, its 7z.
+using FoundSetLookup = std::function<const std::vector<FoundSet>&(std::string_view setName)>;
 
-/// MAME 0.251's -verifyroms of set: each file is looked for in the set's own place, then its
-/// parents', and a device's files in the device's place, then the set's own and its parents'.
+/// MAME 0.251's -verifyroms of set: each file is looked for in the set's own places, then its
+/// parents', and a device's files in the device's places, then the set's own and its parents'.
 /// The first place that holds it by CRC (an archive) or by name decides; then a wrong length,
-/// then a wrong CRC, make it wrong.
+/// then a wrong CRC, make it wrong. Where the place's data was read through, a SHA1 that is not
+/// the table's makes a file damaged, which MAME learns only as the game starts.
 RomSetVerdict verifyRomSet(const RomSet& set, const FoundSetLookup& lookup);
 
 } // namespace tarvenor

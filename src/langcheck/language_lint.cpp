@@ -108,7 +108,7 @@ std::vector<std::string> fixedParts(std::string_view text)
         if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9')
             parts.emplace_back(text.substr(i, 2));
     }
-    for (std::string_view name : {"roms/", ".zip", "\"wine\"", "Tarvenor"}) {
+    for (std::string_view name : {"roms/", ".zip", "\"wine\"", "Tarvenor", "CRC"}) {
         if (text.find(name) != std::string_view::npos)
             parts.emplace_back(name);
     }

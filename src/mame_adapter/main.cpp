@@ -2,6 +2,7 @@
 // Debian's MAME, tells the player on standard error what runs, and becomes mame.
 #include "core/adapter_messages.h"
 #include "mame_adapter/mame_translation.h"
+#include "platform/files/mame_rom_path.h"
 #include "platform/processes/program_search.h"
 
 #include <cerrno>
@@ -23,32 +24,6 @@ std::string findMame()
     std::vector<std::filesystem::path> places = tarvenor::pathSearchPlaces(std::getenv("PATH"));
     places.emplace_back("/usr/games");
     return tarvenor::findNativeProgram({"mame"}, places).string();
-}
-
-/// MAME's configured ROM path, read from the first mame.ini along Debian's inipath, as MAME
-/// itself finds it; "" when none sets one. Reading the files spares a second start of MAME.
-std::string configuredRompath()
-{
-    std::vector<std::filesystem::path> inipath;
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        inipath.push_back(std::filesystem::path(home) / ".mame");
-    inipath.emplace_back("/etc/mame");
-    for (const std::filesystem::path& dir : inipath) {
-        // O_NONBLOCK: a FIFO in the ini's place must not hold the start.
-        const int fd = ::open((dir / "mame.ini").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        std::string text;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 20)) {
-            text.resize(static_cast<std::size_t>(st.st_size));
-            const ssize_t n = ::read(fd, text.data(), text.size());
-            text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        }
-        ::close(fd);
-        return tarvenor::mame::rompathInIni(text);
-    }
-    return {};
 }
 
 std::string shown(const std::vector<std::string>& words)
@@ -85,7 +60,7 @@ int main(int argc, char* argv[])
     }
     // The launcher starts the emulator in its own folder: its roms/ folder comes first.
     translation.arguments.emplace_back("-rompath");
-    translation.arguments.push_back(tarvenor::mame::rompathWithLocalRoms(configuredRompath()));
+    translation.arguments.push_back(tarvenor::adapterRompath(std::getenv("HOME")));
 
     for (const std::string& note : translation.notes)
         say(tarvenor::kAdapterNotePrefix, note);

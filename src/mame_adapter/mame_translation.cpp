@@ -162,44 +162,4 @@ Translation translateForMame(const std::vector<std::string>& words)
     return out;
 }
 
-std::string rompathInIni(std::string_view iniText)
-{
-    std::string rompath;
-    while (!iniText.empty()) {
-        const std::size_t end = iniText.find('\n');
-        std::string_view line = iniText.substr(0, end);
-        iniText.remove_prefix(end == std::string_view::npos ? iniText.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        constexpr std::string_view kKey = "rompath";
-        if (!line.starts_with(kKey) || line.size() == kKey.size()
-            || (line[kKey.size()] != ' ' && line[kKey.size()] != '\t'))
-            continue;
-        std::string_view value = line.substr(kKey.size());
-        const std::size_t first = value.find_first_not_of(" \t");
-        value = first == std::string_view::npos ? std::string_view() : value.substr(first);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-            value.remove_suffix(1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        rompath = std::string(value); // MAME keeps the last one it reads
-    }
-    return rompath;
-}
-
-std::string rompathWithLocalRoms(std::string_view configured)
-{
-    std::string_view rest = configured;
-    while (!rest.empty()) {
-        const std::size_t semicolon = rest.find(';');
-        const std::string_view entry = rest.substr(0, semicolon);
-        if (entry == "roms" || entry == "./roms")
-            return std::string(configured);
-        if (semicolon == std::string_view::npos)
-            break;
-        rest.remove_prefix(semicolon + 1);
-    }
-    return configured.empty() ? std::string("roms") : "roms;" + std::string(configured);
-}
-
 } // namespace tarvenor::mame

@@ -23,11 +23,4 @@ inline constexpr std::string_view kNoGameMessage =
 /// information screens MAME shows before a game are skipped.
 Translation translateForMame(const std::vector<std::string>& words);
 
-/// The rompath that a mame.ini's text sets, or "" when it sets none.
-std::string rompathInIni(std::string_view iniText);
-
-/// MAME's ROM path with the folder beside the emulator in front: "roms;" + configured, unless
-/// configured already names it.
-std::string rompathWithLocalRoms(std::string_view configured);
-
 } // namespace tarvenor::mame

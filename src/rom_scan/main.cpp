@@ -1,32 +1,75 @@
 // tarvenor-rom-scan PROGRAM_DIR LANGUAGE_FILE [LAST_PRINT]
+// tarvenor-rom-scan --deep PROGRAM_DIR LANGUAGE_FILE
 // Looks at the ROM sets for the launcher in PROGRAM_DIR and writes what it found to standard
 // output, for the launcher to read. A process of its own: a ROM folder on a disk that never
 // answers holds up this process alone, and the launcher ends whenever its window closes.
+// With --deep, it reads the sets' data through at idle priority, and writes the marks again
+// after each archive.
+#include "core/rom_listing_cache.h"
 #include "core/rom_scan.h"
 #include "core/rom_scan_report.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+namespace {
+
+bool writeAll(const std::string& bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+/// The deep check takes only what nothing else wants: the processor's idle time and the disk's.
+void becomeIdle()
+{
+    ::setpriority(PRIO_PROCESS, 0, 19);
+    sched_param none{};
+    ::sched_setscheduler(0, SCHED_IDLE, &none);
+    constexpr int kWhoProcess = 1;
+    constexpr int kClassIdle = 3;
+    constexpr int kClassShift = 13;
+    ::syscall(SYS_ioprio_set, kWhoProcess, 0, kClassIdle << kClassShift);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: tarvenor-rom-scan PROGRAM_DIR LANGUAGE_FILE [LAST_PRINT]\n");
+    const bool deep = argc > 1 && std::strcmp(argv[1], "--deep") == 0;
+    if (deep) {
+        --argc;
+        ++argv;
+    }
+    if (argc != 3 && (argc != 4 || deep)) {
+        std::fprintf(stderr, "usage: tarvenor-rom-scan PROGRAM_DIR LANGUAGE_FILE [LAST_PRINT]\n"
+                             "       tarvenor-rom-scan --deep PROGRAM_DIR LANGUAGE_FILE\n");
         return 2;
+    }
+    tarvenor::RomScanRequest request{argv[1], std::getenv("PATH"), std::getenv("HOME"), argv[2],
+                                     tarvenor::romListingCacheFile(true)};
+    if (deep) {
+        becomeIdle();
+        bool written = true;
+        tarvenor::deepCheckRomSets(request, [&](const tarvenor::RomScan& scan) {
+            written = written && writeAll(tarvenor::framedRomScan(scan));
+        });
+        return written ? 0 : 1;
     }
     const std::optional<std::string> lastPrint =
         argc == 4 ? std::optional<std::string>(argv[3]) : std::nullopt;
-    const std::string report = tarvenor::encodeRomScan(
-        tarvenor::scanRomSets(argv[1], std::getenv("PATH"), argv[2], lastPrint));
-    std::size_t written = 0;
-    while (written < report.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, report.data() + written, report.size() - written);
-        if (n <= 0)
-            return 1;
-        written += static_cast<std::size_t>(n);
-    }
-    return 0;
+    return writeAll(tarvenor::framedRomScan(tarvenor::scanRomSets(request, lastPrint))) ? 0 : 1;
 }

@@ -285,6 +285,8 @@ void MainWindow::onRunClicked()
         }
         if (m_pads && m_emulators.anyRunning())
             m_pads->setGameRunning(true, quitCombination());
+        if (m_romMarks)
+            m_romMarks->setGameRunning(m_emulators.anyRunning());
     }
     if (m_unsavedDuringRun) {
         showNonBlockingMessage(this, QString::fromStdString(*m_unsavedDuringRun));
@@ -303,6 +305,8 @@ void MainWindow::onEmulatorsEnded()
     if (!ended.othersRunning) {
         if (m_pads)
             m_pads->setGameRunning(false);
+        if (m_romMarks)
+            m_romMarks->setGameRunning(false);
         comeBack();
     }
     for (const std::string& failure : ended.failures)
@@ -410,6 +414,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
             m_romMarks = new RomMarkScan(m_context.programDir, m_context.romScanner,
                                          m_context.run.langfilename, this);
             connect(m_romMarks, &RomMarkScan::marksReady, this, &MainWindow::applyRomMarks);
+            m_romMarks->setGameRunning(m_emulators.anyRunning());
             m_romMarks->refresh();
             startPads();
         });

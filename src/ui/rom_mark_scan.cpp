@@ -51,8 +51,9 @@ RomMarkScan::RomMarkScan(std::filesystem::path programDir, std::filesystem::path
     // Inside roms, and in an archive being copied, every change counts. In the folders where
     // the emulator may be found, only a change of the emulator file or of roms itself does: the
     // launcher's log and settings change there at every Run.
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
-            [this](const QString& path) { (path == m_roms ? m_rescan : m_recheck)->start(); });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+        (m_romFolders.contains(path) ? m_rescan : m_recheck)->start();
+    });
     connect(m_watcher, &QFileSystemWatcher::fileChanged, m_rescan, qOverload<>(&QTimer::start));
 }
 
@@ -74,13 +75,27 @@ void RomMarkScan::recheckPlace()
     start(true);
 }
 
+void RomMarkScan::setGameRunning(bool running)
+{
+    if (running == std::exchange(m_gameRunning, running))
+        return;
+    if (m_deep && m_helper > 0)
+        ::kill(m_helper, running ? SIGSTOP : SIGCONT);
+    else if (!running && !m_running && m_deepDue)
+        startDeepCheck();
+}
+
 void RomMarkScan::start(bool onlyIfPlaceChanged)
 {
+    if (m_running && m_deep) {
+        // What it has read through is kept; the deep check goes on after this scan.
+        stopHelper();
+        m_running = false;
+    }
     if (m_running) {
         (onlyIfPlaceChanged ? m_recheckAgain : m_scanAgain) = true;
         return;
     }
-    m_running = true;
     // Archives are read by a program of their own: a slow disk or a large folder never holds
     // the window, and a mount that never answers holds that program alone, never the launcher's
     // end (a thread stuck in such a mount would keep the launcher's process from ending).
@@ -88,18 +103,33 @@ void RomMarkScan::start(bool onlyIfPlaceChanged)
                                      m_langfilename};
     if (onlyIfPlaceChanged)
         args.push_back(m_placePrint);
+    m_deep = false;
+    if (!startHelperWith(std::move(args)))
+        emit marksReady(std::nullopt); // no marks, and the titles' other notes still shown
+}
+
+void RomMarkScan::startDeepCheck()
+{
+    m_deep = true;
+    m_deepDue = false;
+    startHelperWith(
+        {std::string(kRomScannerName), "--deep", m_programDir.native(), m_langfilename});
+}
+
+bool RomMarkScan::startHelperWith(std::vector<std::string> args)
+{
     const HelperProcess helper = startHelper(m_scanner, std::move(args));
     if (helper.pid < 0) {
         std::fprintf(stderr, "tarvenor: cannot look at the ROM sets: %s: %s\n", m_scanner.c_str(),
                      std::strerror(errno));
-        m_running = false;
-        emit marksReady(std::nullopt); // no marks, and the titles' other notes still shown
-        return;
+        return false;
     }
+    m_running = true;
     m_helper = helper.pid;
     m_report.clear();
     m_output = new QSocketNotifier(helper.output, QSocketNotifier::Read, this);
     connect(m_output, &QSocketNotifier::activated, this, [this] { readReport(); });
+    return true;
 }
 
 void RomMarkScan::readReport()
@@ -116,14 +146,31 @@ void RomMarkScan::readReport()
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!takeReports())
+                break;
             return;
-        break; // the end of the report, or a failure
+        }
+        break; // the end of the reports, or a failure
     }
+    takeReports();
     stopHelper();
-    const std::optional<RomScan> scan = decodeRomScan(m_report);
     m_report.clear();
-    finished(scan);
+    finished();
+}
+
+bool RomMarkScan::takeReports()
+{
+    for (;;) {
+        FrameTaken taken = takeRomScanFrame(m_report);
+        if (taken.failed)
+            return false;
+        if (!taken.complete)
+            return true;
+        if (taken.scan) {
+            take(*taken.scan);
+        }
+    }
 }
 
 void RomMarkScan::stopHelper()
@@ -152,18 +199,27 @@ void RomMarkScan::reapLater(pid_t helper, int afterMs)
     });
 }
 
-void RomMarkScan::finished(const std::optional<RomScan>& scan)
+void RomMarkScan::take(const RomScan& scan)
+{
+    if (!scan.scanned)
+        return;
+    m_placePrint = scan.place.print;
+    if (!m_deep)
+        m_deepDue = scan.notReadThrough > 0;
+    emit marksReady(scan.marks);
+    watch(scan.place, scan.marks);
+}
+
+void RomMarkScan::finished()
 {
     m_running = false;
-    if (scan && scan->scanned) {
-        m_placePrint = scan->place.print;
-        emit marksReady(scan->marks);
-        watch(scan->place.roms, scan->marks);
-    }
+    const bool deep = std::exchange(m_deep, false);
     if (std::exchange(m_scanAgain, false))
         refresh();
     else if (std::exchange(m_recheckAgain, false))
         recheckPlace();
+    else if (!deep && m_deepDue && !m_gameRunning)
+        startDeepCheck();
 }
 
 RomMarkScan::~RomMarkScan()
@@ -175,21 +231,26 @@ RomMarkScan::~RomMarkScan()
     }
 }
 
-void RomMarkScan::watch(const std::filesystem::path& roms, const std::optional<RomMarks>& marks)
+void RomMarkScan::watch(const RomPlace& place, const std::optional<RomMarks>& marks)
 {
     // Watched: every folder where the emulator may be found (it may come, go or change kind,
-    // and roms may be made or removed beside it), roms itself (a set copied in or taken out),
-    // and each archive read (a copy that was still being written).
+    // and roms may be made or removed beside it), the ROM folders themselves (a set copied in or
+    // taken out) and the folders that hold them, the mame.ini that names them, and each archive
+    // read (a copy that was still being written).
     QStringList paths;
-    for (const std::filesystem::path& place : programSearchPlaces(m_programDir, ::getenv("PATH")))
-        paths << QFile::decodeName(place.c_str());
-    m_roms = roms.empty() ? QString() : QFile::decodeName(roms.c_str());
-    if (!m_roms.isEmpty()) {
-        paths << m_roms << QFile::decodeName(roms.parent_path().c_str());
-        for (const std::filesystem::path& source :
-             marks ? marks->sources : std::vector<std::filesystem::path>{})
-            paths << QFile::decodeName(source.c_str());
+    for (const std::filesystem::path& search : programSearchPlaces(m_programDir, ::getenv("PATH")))
+        paths << QFile::decodeName(search.c_str());
+    m_romFolders.clear();
+    for (const std::filesystem::path& folder : place.folders) {
+        m_romFolders << QFile::decodeName(folder.c_str());
+        paths << m_romFolders.back() << QFile::decodeName(folder.parent_path().c_str());
     }
+    if (!place.mameIni.empty())
+        paths << QFile::decodeName(place.mameIni.c_str())
+              << QFile::decodeName(place.mameIni.parent_path().c_str());
+    for (const std::filesystem::path& source :
+         marks ? marks->sources : std::vector<std::filesystem::path>{})
+        paths << QFile::decodeName(source.c_str());
     paths.removeDuplicates();
     const QStringList watched = m_watcher->files() + m_watcher->directories();
     if (!watched.isEmpty())

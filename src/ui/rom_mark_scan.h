@@ -4,11 +4,13 @@
 #include "core/rom_scan_report.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class QFileSystemWatcher;
 class QSocketNotifier;
@@ -21,6 +23,10 @@ namespace tarvenor::ui {
 /// taken out, roms made or removed, an emulator file that comes, goes or changes kind. The
 /// launcher's own files beside the emulator (its log, its settings) never start a scan of the
 /// archives. The marks come back on the window's thread through marksReady.
+///
+/// Once the marks are up, the deep check reads the sets' data through in the scanner, at idle
+/// priority, and the marks come again after each archive. It is held while a game runs, and
+/// stopped (to go on at the next start) when the launcher closes.
 class RomMarkScan : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +42,9 @@ public:
     /// The language of the marks' words; they are made again in it.
     void setLanguage(std::string langfilename);
 
+    /// While a game runs, the deep check waits: the game has the processor and the disk.
+    void setGameRunning(bool running);
+
 signals:
     /// The marks of the latest scan; nothing when no roms folder or none of the sets is there.
     void marksReady(const std::optional<tarvenor::RomMarks>& marks);
@@ -44,11 +53,16 @@ private:
     /// Asks again where the marks come from, and scans only if that changed.
     void recheckPlace();
     void start(bool onlyIfPlaceChanged);
-    void watch(const std::filesystem::path& roms, const std::optional<RomMarks>& marks);
+    void startDeepCheck();
+    bool startHelperWith(std::vector<std::string> args);
+    void watch(const RomPlace& place, const std::optional<RomMarks>& marks);
     void readReport();
+    /// Takes the whole reports that have come; false when what came is no report.
+    bool takeReports();
     void stopHelper();
     void reapLater(pid_t helper, int afterMs);
-    void finished(const std::optional<RomScan>& scan);
+    void take(const RomScan& scan);
+    void finished();
 
     std::filesystem::path m_programDir;
     std::string m_langfilename;
@@ -59,7 +73,10 @@ private:
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_rescan = nullptr;
     QTimer* m_recheck = nullptr;
-    QString m_roms; ///< the watched roms folder; "" for none
+    QStringList m_romFolders; ///< the watched ROM folders
+    bool m_deep = false;      ///< the helper under way is the deep check
+    bool m_deepDue = false;   ///< places are not read through yet
+    bool m_gameRunning = false;
     std::filesystem::path m_scanner;
     pid_t m_helper = -1;                 ///< the scanner under way
     QSocketNotifier* m_output = nullptr; ///< its report, as it comes

@@ -1,6 +1,7 @@
 // The launcher's verdict on a ROM set against `mame -verifyroms` of Debian's MAME 0.251, layout
 // by layout. The files are made at test time from the table: zeros, or zeros whose last four
 // bytes give the table's CRC-32.
+#include "core/rom_listings.h"
 #include "core/rom_verdict.h"
 #include "rom_archive_writer.h"
 #include "rom_fixture.h"
@@ -72,20 +73,11 @@ Said mameSays(const std::filesystem::path& roms, const std::string& set)
 /// The launcher's verdict in the same words.
 Said launcherSays(const std::filesystem::path& roms, const std::string& set)
 {
-    std::map<std::string, FoundSet, std::less<>> places;
-    const FoundSetLookup lookup = [&](std::string_view name) -> const FoundSet& {
-        auto found = places.find(name);
-        if (found == places.end()) {
-            // Where MAME looks in one ROM path: loose files, then a zip, then a 7z.
-            const std::filesystem::path folder = roms / std::string(name);
-            const std::filesystem::path zip = roms / (std::string(name) + ".zip");
-            FoundSet place = std::filesystem::is_directory(folder) ? listFolder(folder)
-                             : std::filesystem::exists(zip)
-                                 ? listZip(zip)
-                                 : listSevenZip(roms / (std::string(name) + ".7z"));
-            found = places.emplace(std::string(name), std::move(place)).first;
-        }
-        return found->second;
+    // The places as the launcher finds them in one ROM folder, read afresh.
+    RomListingCache cache;
+    RomListings listings({roms}, cache);
+    const FoundSetLookup lookup = [&](std::string_view name) -> const std::vector<FoundSet>& {
+        return listings.places(name);
     };
     const RomSetVerdict verdict = verifyRomSet(*findRomSet(set), lookup);
     static const char* const kSummaries[] = {"good", "best available", "bad", "not found"};

@@ -1,6 +1,7 @@
 #include "launcher_fixture.h"
 
 #include "core/language_file.h"
+#include "temp_dir.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 
@@ -8,6 +9,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
+
+#include <cstdlib>
+#include <memory>
 
 namespace tarvenor::test {
 
@@ -91,11 +95,19 @@ public:
         // The same style and font as the program: sizes and fits are those a player sees.
         tarvenor::ui::applyDesignDefaults();
         QApplication::setQuitOnLastWindowClosed(false);
+        // What the launcher keeps of the user's (the ROM listings) stays with the tests.
+        m_state = std::make_unique<tarvenor::test::TempDir>();
+        ::setenv("XDG_STATE_HOME", m_state->path().c_str(), 1);
     }
-    void TearDown() override { m_app.reset(); }
+    void TearDown() override
+    {
+        m_app.reset();
+        m_state.reset();
+    }
 
 private:
     std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<tarvenor::test::TempDir> m_state;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "launcher_fixture.h"
 #include "platform/processes/process_starter.h"
 #include "rom_archive_writer.h"
+#include "rom_fixture.h"
 #include "ui/language_chooser.h"
 #include "ui/look.h"
 #include "ui/messages.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -429,6 +431,7 @@ TEST_F(MainWindow, TheUnsavedSettingsNoticeComesAfterTheStart)
 }
 
 // Which games can play, marked once the window is on screen, and again when a set is copied in.
+// The emulator is not MAME's adapter, so only the archives' names are looked for.
 TEST_F(MainWindow, TitlesWithoutTheirRomSetsAreMutedAndSaySo)
 {
     auto filesOf = [](std::string_view set) {
@@ -455,7 +458,8 @@ TEST_F(MainWindow, TitlesWithoutTheirRomSetsAreMutedAndSaySo)
         const char* says;
     };
     const Row rows[] = {
-        {0, true, "ROM set found: roms/ssf2.zip"},
+        {0, true,
+         "ROM set archive found; its contents are not checked for this emulator (roms/ssf2.zip)"},
         {1, false, "ROM set ssf2a not found in roms/"},
         {5, false, "ROM set ddtod not found in roms/"},
     };
@@ -481,13 +485,45 @@ TEST_F(MainWindow, TitlesWithoutTheirRomSetsAreMutedAndSaySo)
     }
     // A set copied in: its title is marked found within a second, with no restart.
     writeRomArchive(dir / "roms" / "ssf2a.zip", filesOf("ssf2a"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return description(1).startsWith("ROM set found"); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return description(1).startsWith("ROM set archive found"); }, 3000))
         << description(1).toStdString();
     // Selecting and running a marked title works as before.
     clickRow(5);
     click(form.get(), "Command1");
     ASSERT_FALSE(recorder.commands.empty());
     EXPECT_EQ(recorder.commands.back().arguments.front(), "ddtod");
+}
+
+// Through MAME's adapter, MAME's verdict comes first, and the deep check's after it; the deep
+// check waits while a game runs.
+TEST_F(MainWindow, TheDeepCheckComesAfterTheMarksAndWaitsWhileAGameRuns)
+{
+    writeFile(dir / "cps2mame-mame", "#!/bin/sh\n");
+    ::chmod((dir / "cps2mame-mame").c_str(), 0755);
+    std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
+    writeRomSet(dir / "roms" / "ssf2.zip", "ssf2", RomFill::Forged);
+    writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    // No mame.ini of the machine's adds folders to MAME's ROM path here.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(QString::fromStdString(dir.path().string())));
+    ui::RomMarkScan scan(dir.path(), std::filesystem::path(TARVENOR_ROM_SCANNER), "english.dat",
+                         nullptr);
+    QSignalSpy marks(&scan, &ui::RomMarkScan::marksReady);
+    auto said = [&](int at) {
+        return marks.at(at).at(0).value<std::optional<RomMarks>>()->games.at(0).text;
+    };
+    scan.setGameRunning(true);
+    scan.refresh();
+    ASSERT_TRUE(marks.wait(5000));
+    EXPECT_EQ(said(0), "ROM set good: roms/ssf2.zip, roms/qsound_hle.zip");
+    EXPECT_FALSE(marks.wait(1000)) << "no deep check while the game runs";
+    scan.setGameRunning(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marks.count() == 3; }, 10000)) << "one per archive";
+    EXPECT_TRUE(said(2).starts_with(
+        "ROM set damaged: the game will start but will not play right (roms/ssf2.zip, "
+        "roms/qsound_hle.zip: "))
+        << said(2);
+    qputenv("HOME", home);
 }
 
 // The marks live as long as the launcher: an emulator that comes after the start, and roms/
@@ -509,7 +545,7 @@ TEST_F(MainWindow, TheMarksFollowAnEmulatorThatComesAfterTheStart)
     ::chmod((dir / "cps2mame.exe").c_str(), 0755);
     writeRomArchive(dir / "roms" / "qsound_hle.zip", romFilesOf("qsound_hle"));
     writeRomArchive(dir / "roms" / "ssf2.zip", romFilesOf("ssf2"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return description(0).startsWith("ROM set found"); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return description(0).startsWith("ROM set archive found"); }, 5000))
         << description(0).toStdString();
 }
 

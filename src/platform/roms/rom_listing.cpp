@@ -4,9 +4,11 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <nettle/sha1.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -45,11 +47,194 @@ bool crcOf(int fd, std::uint32_t& crc)
     return true;
 }
 
+/// Data as it is read, summed up as SHA1.
+class Sha1 {
+public:
+    Sha1() { ::sha1_init(&m_context); }
+    void add(const void* data, std::size_t size)
+    {
+        ::sha1_update(&m_context, size, static_cast<const std::uint8_t*>(data));
+    }
+    std::string hex()
+    {
+        std::array<std::uint8_t, SHA1_DIGEST_SIZE> digest{};
+        ::sha1_digest(&m_context, digest.size(), digest.data());
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string text;
+        for (const std::uint8_t byte : digest) {
+            text += kDigits[byte >> 4];
+            text += kDigits[byte & 15];
+        }
+        return text;
+    }
+
+private:
+    sha1_ctx m_context{};
+};
+
+std::string statPrint(const struct stat& st)
+{
+    return std::to_string(st.st_dev) + "/" + std::to_string(st.st_ino) + "/"
+           + std::to_string(st.st_size) + "/" + std::to_string(st.st_mtim.tv_sec) + "."
+           + std::to_string(st.st_mtim.tv_nsec);
+}
+
+/// The entry of set named name, or nullptr.
+FoundEntry* entryNamed(FoundSet& set, std::string_view name)
+{
+    const auto found =
+        std::find_if(set.entries.begin(), set.entries.end(),
+                     [&](const FoundEntry& e) { return e.name == name && e.sha1.empty(); });
+    return found == set.entries.end() ? nullptr : &*found;
+}
+
+void readThroughZip(FoundSet& set)
+{
+    int error = 0;
+    zip_t* archive = ::zip_open(set.where.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return;
+    const zip_int64_t count = ::zip_get_num_entries(archive, 0);
+    std::array<unsigned char, 65536> buffer{};
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = ::zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        FoundEntry* entry = name ? entryNamed(set, lowerBaseName(name)) : nullptr;
+        if (entry == nullptr)
+            continue;
+        // libzip checks each entry's CRC as it reads it: data that does not decompress to what
+        // the directory says is a read error here.
+        zip_file_t* file = ::zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        Sha1 sha1;
+        zip_int64_t n = -1;
+        std::uint64_t total = 0;
+        while (file != nullptr && (n = ::zip_fread(file, buffer.data(), buffer.size())) > 0
+               && total <= kLargestRom) {
+            sha1.add(buffer.data(), static_cast<std::size_t>(n));
+            total += static_cast<std::uint64_t>(n);
+        }
+        entry->sha1 = file != nullptr && n == 0 ? sha1.hex() : std::string(kUnreadableData);
+        if (file != nullptr)
+            ::zip_fclose(file);
+    }
+    ::zip_discard(archive);
+}
+
+void readThroughSevenZip(FoundSet& set)
+{
+    struct archive* reader = ::archive_read_new();
+    ::archive_read_support_format_7zip(reader);
+    if (::archive_read_open_filename(reader, set.where.c_str(), 65536) != ARCHIVE_OK) {
+        ::archive_read_free(reader);
+        return;
+    }
+    archive_entry* header = nullptr;
+    std::array<unsigned char, 65536> buffer{};
+    while (::archive_read_next_header(reader, &header) == ARCHIVE_OK) {
+        const char* path = ::archive_entry_pathname(header);
+        FoundEntry* entry = ::archive_entry_filetype(header) == AE_IFREG
+                                ? entryNamed(set, lowerBaseName(path ? path : ""))
+                                : nullptr;
+        if (entry == nullptr)
+            continue;
+        Sha1 sha1;
+        la_ssize_t n = 0;
+        std::uint64_t total = 0;
+        while ((n = ::archive_read_data(reader, buffer.data(), buffer.size())) > 0
+               && total <= kLargestRom) {
+            sha1.add(buffer.data(), static_cast<std::size_t>(n));
+            total += static_cast<std::uint64_t>(n);
+        }
+        entry->sha1 = n == 0 ? sha1.hex() : std::string(kUnreadableData);
+        if (n < 0)
+            break;
+    }
+    ::archive_read_free(reader);
+}
+
+void readThroughFolder(FoundSet& set)
+{
+    std::array<unsigned char, 65536> buffer{};
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(set.where, ec)) {
+        FoundEntry* entry = entryNamed(set, lowerBaseName(item.path().filename().string()));
+        if (entry == nullptr)
+            continue;
+        const int fd = ::open(item.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            entry->sha1 = kUnreadableData;
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        Sha1 sha1;
+        ssize_t n = 0;
+        std::uint64_t total = 0;
+        while (total <= kLargestRom && (n = ::read(fd, buffer.data(), buffer.size())) != 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            sha1.add(buffer.data(), static_cast<std::size_t>(n));
+            total += static_cast<std::uint64_t>(n);
+        }
+        entry->sha1 = n == 0 ? sha1.hex() : std::string(kUnreadableData);
+        ::close(fd);
+    }
+}
+
 } // namespace
+
+bool readThroughDone(const FoundSet& set)
+{
+    // A place that could not even be listed has nothing more to read.
+    return !set.present || !set.failure.empty()
+           || std::all_of(set.entries.begin(), set.entries.end(),
+                          [](const FoundEntry& e) { return !e.sha1.empty(); });
+}
+
+std::string contentPrint(const std::filesystem::path& place, bool folder)
+{
+    struct stat st {};
+    if (::stat(place.c_str(), &st) != 0 || (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
+        return {};
+    std::string print = statPrint(st);
+    if (!folder)
+        return print;
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(place, ec)) {
+        struct stat file {};
+        if (::lstat(item.path().c_str(), &file) == 0)
+            files.push_back(item.path().filename().string() + "=" + statPrint(file));
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files)
+        print += "|" + file;
+    return print;
+}
+
+void readThrough(FoundSet& set)
+{
+    if (!set.present || !set.failure.empty())
+        return;
+    if (!set.archive)
+        readThroughFolder(set);
+    else if (set.where.extension() == ".7z")
+        readThroughSevenZip(set);
+    else
+        readThroughZip(set);
+    // An entry the archive did not give again (a name twice) is no less unread.
+    for (FoundEntry& entry : set.entries) {
+        if (entry.sha1.empty())
+            entry.sha1 = kUnreadableData;
+    }
+}
 
 FoundSet listZip(const std::filesystem::path& zip)
 {
     FoundSet set;
+    set.where = zip;
     struct stat st {};
     if (::stat(zip.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return set;
@@ -73,8 +258,10 @@ FoundSet listZip(const std::filesystem::path& zip)
         const std::string_view name(entry.name);
         if (name.empty() || name.back() == '/')
             continue; // a folder entry
-        set.entries.push_back({lowerBaseName(name), (entry.valid & ZIP_STAT_SIZE) ? entry.size : 0,
-                               (entry.valid & ZIP_STAT_CRC) ? entry.crc : 0});
+        set.entries.push_back({lowerBaseName(name),
+                               (entry.valid & ZIP_STAT_SIZE) ? entry.size : 0,
+                               (entry.valid & ZIP_STAT_CRC) ? entry.crc : 0,
+                               {}});
     }
     ::zip_discard(archive);
     return set;
@@ -83,6 +270,7 @@ FoundSet listZip(const std::filesystem::path& zip)
 FoundSet listSevenZip(const std::filesystem::path& sevenZip)
 {
     FoundSet set;
+    set.where = sevenZip;
     struct stat st {};
     if (::stat(sevenZip.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return set;
@@ -99,8 +287,9 @@ FoundSet listSevenZip(const std::filesystem::path& sevenZip)
     while ((status = ::archive_read_next_header(reader, &header)) == ARCHIVE_OK) {
         if (::archive_entry_filetype(header) != AE_IFREG)
             continue;
-        FoundEntry entry{lowerBaseName(
-            ::archive_entry_pathname(header) ? ::archive_entry_pathname(header) : "")};
+        FoundEntry entry;
+        entry.name =
+            lowerBaseName(::archive_entry_pathname(header) ? ::archive_entry_pathname(header) : "");
         uLong crc = ::crc32(0L, Z_NULL, 0);
         std::array<unsigned char, 65536> buffer{};
         la_ssize_t n = 0;
@@ -128,6 +317,7 @@ FoundSet listSevenZip(const std::filesystem::path& sevenZip)
 FoundSet listFolder(const std::filesystem::path& folder)
 {
     FoundSet set;
+    set.where = folder;
     set.archive = false;
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
@@ -138,7 +328,8 @@ FoundSet listFolder(const std::filesystem::path& folder)
         if (fd < 0)
             continue;
         struct stat st {};
-        FoundEntry entry{lowerBaseName(item.path().filename().string())};
+        FoundEntry entry;
+        entry.name = lowerBaseName(item.path().filename().string());
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             entry.size = static_cast<std::uint64_t>(st.st_size);
             if (entry.size <= kLargestRom && !crcOf(fd, entry.crc))

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvenor {
+
+/// Fields as the launcher's helper programs hand them over and its caches keep them: each is its
+/// length in decimal, a line break, and its bytes, so that any text or path passes.
+void putField(std::string& out, std::string_view field);
+void putNumber(std::string& out, std::uint64_t number);
+
+/// Reads fields back; every read gives nullopt once anything is not as putField wrote it.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view bytes) : m_rest(bytes) {}
+
+    std::optional<std::string_view> field();
+    /// A number no greater than most.
+    std::optional<std::uint64_t> number(std::uint64_t most);
+    bool done() const { return m_rest.empty(); }
+
+private:
+    std::string_view m_rest;
+};
+
+} // namespace tarvenor

@@ -1,0 +1,43 @@
+// forge_rom_sets ROMS_DIR KIND SET...: lays out, for each set, the files that MAME 0.251 lists
+// for it (its own, not its parent's; a device's in its own set), as ROMS_DIR/SET.zip, made from
+// the table's sizes and CRCs alone. No ROM data is stored or fetched.
+//   KIND zeros:  zeros of the right size; MAME's -verifyroms finds the wrong checksum.
+//   KIND forged: zeros whose last four bytes give the right CRC-32; -verifyroms calls them good,
+//                and only their SHA1 tells them apart, as MAME's start and the deep check do.
+//   Add ".7z" or "/" to KIND (forged.7z, zeros/) for a 7z archive or a folder.
+#include "rom_fixture.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+int main(int argc, char* argv[])
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: forge_rom_sets ROMS_DIR zeros|forged[.7z|/] SET...\n");
+        return 2;
+    }
+    std::string kind = argv[2];
+    std::string ending = ".zip";
+    for (const std::string other : {".7z", "/"}) {
+        if (kind.ends_with(other)) {
+            ending = other == "/" ? "" : other;
+            kind.resize(kind.size() - other.size());
+        }
+    }
+    if (kind != "zeros" && kind != "forged") {
+        std::fprintf(stderr, "forge_rom_sets: no kind %s\n", kind.c_str());
+        return 2;
+    }
+    using tarvenor::test::RomFill;
+    try {
+        for (int i = 3; i < argc; ++i)
+            tarvenor::test::writeRomSet(std::filesystem::path(argv[1]) / (argv[i] + ending),
+                                        argv[i],
+                                        kind == "forged" ? RomFill::Forged : RomFill::Zeros);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "forge_rom_sets: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
