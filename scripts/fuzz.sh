@@ -13,7 +13,7 @@ if [[ ! -f "$build/build.ninja" ]]; then
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
         -DCMAKE_C_FLAGS="-fsanitize=address,undefined" >/dev/null
 fi
-targets=(ini text cmdline picture romscan)
+targets=(ini text cmdline picture romscan romcache)
 cmake --build "$build" --target "${targets[@]/%/_fuzz}"
 export QT_QPA_PLATFORM=offscreen
 for target in "${targets[@]}"; do

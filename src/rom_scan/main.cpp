@@ -9,12 +9,14 @@
 #include "core/rom_scan.h"
 #include "core/rom_scan_report.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sched.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -34,8 +36,11 @@ bool writeAll(const std::string& bytes)
 }
 
 /// The deep check takes only what nothing else wants: the processor's idle time and the disk's.
+/// It ends with the launcher that reads it, even one that was killed while it held the check
+/// stopped for a game: what it has read through is kept, and the next start goes on from there.
 void becomeIdle()
 {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::setpriority(PRIO_PROCESS, 0, 19);
     sched_param none{};
     ::sched_setscheduler(0, SCHED_IDLE, &none);

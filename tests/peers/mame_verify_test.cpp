@@ -27,14 +27,8 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 /// zeros, to fail it.
 Files filesOf(std::string_view set, bool zeros = false)
 {
-    Files files;
-    for (const RomFile& file : findRomSet(set)->files) {
-        if (file.merge.empty() && file.dump != RomDump::None)
-            files.emplace_back(std::string(file.name),
-                               zeros ? std::string(file.size, '\0')
-                                     : tarvenor::test::forgedRom(file.size, file.crc));
-    }
-    return files;
+    return tarvenor::test::romSetFiles(set, zeros ? tarvenor::test::RomFill::Zeros
+                                                  : tarvenor::test::RomFill::Forged);
 }
 
 void zip(const std::filesystem::path& roms, std::string_view set, const Files& files)
@@ -47,12 +41,18 @@ struct Said {
     std::vector<std::string> lines; ///< "file NOT FOUND (ssf2)", "file INCORRECT CHECKSUM"...
 };
 
-/// What `mame -verifyroms set` says with roms as its only ROM path.
-Said mameSays(const std::filesystem::path& roms, const std::string& set)
+using Folders = std::vector<std::filesystem::path>;
+
+/// What `mame -verifyroms set` says with folders as its ROM path.
+Said mameSays(const Folders& folders, const std::string& set)
 {
+    std::string rompath;
+    for (const std::filesystem::path& folder : folders)
+        rompath += (rompath.empty() ? "" : ";") + folder.string();
     std::string output;
-    tarvenor::test::runProgram({"/usr/games/mame", "-rompath", roms.string(), "-verifyroms", set},
-                               {"HOME=" + (roms / "home").string()}, {}, roms, &output);
+    tarvenor::test::runProgram({"/usr/games/mame", "-rompath", rompath, "-verifyroms", set},
+                               {"HOME=" + (folders.front() / "home").string()}, {}, folders.front(),
+                               &output);
     Said said;
     static const std::regex kLine(
         R"(^\S+\s*: (\S+) \(\d+ bytes\) - (NOT FOUND|INCORRECT CHECKSUM|INCORRECT LENGTH|NEEDS REDUMP|NO GOOD DUMP KNOWN)( \(\S+\))?)");
@@ -70,17 +70,25 @@ Said mameSays(const std::filesystem::path& roms, const std::string& set)
     return said;
 }
 
-/// The launcher's verdict in the same words.
-Said launcherSays(const std::filesystem::path& roms, const std::string& set)
+/// The launcher's verdict in the same words; with readThrough, after the deep check.
+Said launcherSays(const Folders& folders, const std::string& set, bool readThrough = false)
 {
-    // The places as the launcher finds them in one ROM folder, read afresh.
+    // The places as the launcher finds them in the ROM folders, read afresh.
     RomListingCache cache;
-    RomListings listings({roms}, cache);
+    if (readThrough) {
+        RomListings first(folders, cache);
+        first.places(set);
+        first.places("qsound_hle");
+        for (const FoundSet& place : first.notReadThrough())
+            readThroughInto(cache, place);
+    }
+    RomListings listings(folders, cache);
     const FoundSetLookup lookup = [&](std::string_view name) -> const std::vector<FoundSet>& {
         return listings.places(name);
     };
     const RomSetVerdict verdict = verifyRomSet(*findRomSet(set), lookup);
-    static const char* const kSummaries[] = {"good", "best available", "bad", "not found"};
+    static const char* const kSummaries[] = {"good", "best available", "bad", "not found",
+                                             "damaged"};
     Said said{kSummaries[static_cast<int>(verdict.state)], {}};
     if (verdict.state == RomSetState::NotFound)
         return said; // MAME names no file then
@@ -102,7 +110,8 @@ Said launcherSays(const std::filesystem::path& roms, const std::string& set)
 struct Layout {
     const char* name;
     const char* set;
-    std::function<void(const std::filesystem::path& roms)> make;
+    /// Lays out the sets in roms, and in more, MAME's second ROM folder.
+    std::function<void(const std::filesystem::path& roms, const std::filesystem::path& more)> make;
 };
 
 } // namespace
@@ -115,38 +124,38 @@ TEST(RealMame, TheLaunchersVerdictIsMameVerifyromsOnEveryLayout)
     const auto qsound = [](const auto& roms) { zip(roms, "qsound_hle", filesOf("qsound_hle")); };
     const Layout layouts[] = {
         {"good, by CRC-forged files", "ssf2",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              zip(roms, "ssf2", filesOf("ssf2"));
              qsound(roms);
          }},
         {"zeros: wrong checksums", "ssf2",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              zip(roms, "ssf2", filesOf("ssf2", true));
              qsound(roms);
          }},
         {"one file missing", "ssf2",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              Files files = filesOf("ssf2");
              files.erase(files.begin() + 2);
              zip(roms, "ssf2", files);
              qsound(roms);
          }},
         {"a wrong length", "ssf2",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              Files files = filesOf("ssf2");
              files[1].second.resize(files[1].second.size() / 2);
              zip(roms, "ssf2", files);
              qsound(roms);
          }},
         {"a file under another name in the zip", "ssf2",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              Files files = filesOf("ssf2");
              files[0].first = "renamed.bin";
              zip(roms, "ssf2", files);
              qsound(roms);
          }},
         {"a folder, one file under another name", "ssf2",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              Files files = filesOf("ssf2");
              files[0].first = "renamed.bin";
              for (const auto& [name, bytes] : files)
@@ -154,7 +163,7 @@ TEST(RealMame, TheLaunchersVerdictIsMameVerifyromsOnEveryLayout)
              qsound(roms);
          }},
         {"a 7z, one file under another name and one of zeros", "ssf2",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              Files files = filesOf("ssf2");
              files[0].first = "renamed.bin";
              files[2].second.assign(files[2].second.size(), '\0');
@@ -162,18 +171,18 @@ TEST(RealMame, TheLaunchersVerdictIsMameVerifyromsOnEveryLayout)
              qsound(roms);
          }},
         {"a split clone with its parent", "ssf2a",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              zip(roms, "ssf2a", filesOf("ssf2a"));
              zip(roms, "ssf2", filesOf("ssf2"));
              qsound(roms);
          }},
         {"a split clone without its parent", "ssf2a",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              zip(roms, "ssf2a", filesOf("ssf2a"));
              qsound(roms);
          }},
         {"a merged parent holding its clone", "ssf2a",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              Files files = filesOf("ssf2");
              for (auto& file : filesOf("ssf2a"))
                  files.push_back(file);
@@ -181,26 +190,29 @@ TEST(RealMame, TheLaunchersVerdictIsMameVerifyromsOnEveryLayout)
              qsound(roms);
          }},
         {"the clone's parent alone", "ssf2a",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              zip(roms, "ssf2", filesOf("ssf2"));
              qsound(roms);
          }},
         {"the device set missing", "ssf2",
-         [&](const auto& roms) { zip(roms, "ssf2", filesOf("ssf2")); }},
+         [&](const auto& roms, const auto&) { zip(roms, "ssf2", filesOf("ssf2")); }},
         {"the device's file in the set's own zip", "ssf2",
-         [&](const auto& roms) {
+         [&](const auto& roms, const auto&) {
              Files files = filesOf("ssf2");
              files.push_back(filesOf("qsound_hle").front());
              zip(roms, "ssf2", files);
          }},
-        {"only the device set", "ssf2", [&](const auto& roms) { qsound(roms); }},
+        {"only the device set", "ssf2", [&](const auto& roms, const auto&) { qsound(roms); }},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
-        TempDir roms;
-        layout.make(roms.path());
-        const Said mame = mameSays(roms.path(), layout.set);
-        const Said launcher = launcherSays(roms.path(), layout.set);
+        TempDir dir;
+        const Folders folders{dir / "roms", dir / "more"};
+        for (const auto& folder : folders)
+            std::filesystem::create_directories(folder);
+        layout.make(folders[0], folders[1]);
+        const Said mame = mameSays(folders, layout.set);
+        const Said launcher = launcherSays(folders, layout.set);
         ASSERT_FALSE(mame.summary.empty()) << "MAME gave no verdict";
         EXPECT_EQ(launcher.summary, mame.summary);
         EXPECT_EQ(launcher.lines, mame.lines);
@@ -208,8 +220,8 @@ TEST(RealMame, TheLaunchersVerdictIsMameVerifyromsOnEveryLayout)
 }
 
 // What no front-end catches: files whose CRC-32 is right and whose data is not. -verifyroms
-// (and so the launcher's verdict, until its SHA1 check) calls the set good; only MAME's start,
-// which compares SHA1, warns, when the player is already waiting.
+// (and so the launcher's verdict, until its deep check) calls the set good; only MAME's start,
+// which compares SHA1, warns, when the player is already waiting. The deep check says so before.
 TEST(RealMame, ACrcForgedSetIsGoodToVerifyromsAndWarnedAboutOnlyAtTheStart)
 {
     if (::access("/usr/games/mame", X_OK) != 0)
@@ -218,8 +230,10 @@ TEST(RealMame, ACrcForgedSetIsGoodToVerifyromsAndWarnedAboutOnlyAtTheStart)
     TempDir roms;
     zip(roms.path(), "ssf2", filesOf("ssf2"));
     zip(roms.path(), "qsound_hle", filesOf("qsound_hle"));
-    EXPECT_EQ(mameSays(roms.path(), "ssf2").summary, "good");
-    EXPECT_EQ(launcherSays(roms.path(), "ssf2").summary, "good");
+    EXPECT_EQ(mameSays({roms.path()}, "ssf2").summary, "good");
+    EXPECT_EQ(launcherSays({roms.path()}, "ssf2").summary, "good");
+    // The deep check reads the data through, as MAME's start does, and finds what it finds.
+    EXPECT_EQ(launcherSays({roms.path()}, "ssf2", true).summary, "damaged");
 
     const std::filesystem::path home = roms / "home";
     std::filesystem::create_directories(home / ".mame");

@@ -485,7 +485,8 @@ TEST_F(MainWindow, TitlesWithoutTheirRomSetsAreMutedAndSaySo)
     }
     // A set copied in: its title is marked found within a second, with no restart.
     writeRomArchive(dir / "roms" / "ssf2a.zip", filesOf("ssf2a"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return description(1).startsWith("ROM set archive found"); }, 3000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return description(1).startsWith("ROM set archive found"); }, 3000))
         << description(1).toStdString();
     // Selecting and running a marked title works as before.
     clickRow(5);
@@ -545,7 +546,8 @@ TEST_F(MainWindow, TheMarksFollowAnEmulatorThatComesAfterTheStart)
     ::chmod((dir / "cps2mame.exe").c_str(), 0755);
     writeRomArchive(dir / "roms" / "qsound_hle.zip", romFilesOf("qsound_hle"));
     writeRomArchive(dir / "roms" / "ssf2.zip", romFilesOf("ssf2"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return description(0).startsWith("ROM set archive found"); }, 5000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return description(0).startsWith("ROM set archive found"); }, 5000))
         << description(0).toStdString();
 }
 
