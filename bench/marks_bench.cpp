@@ -1,17 +1,76 @@
 // From the main window's start until its ROM marks are shown, for a program folder given on the
 // command line (with a cps2mame.exe and a roms/ folder of the caller's making). Offscreen.
-// Usage: QT_QPA_PLATFORM=offscreen marks_bench PROGRAM_DIR [ROUNDS]
+// With --deep, one window then waits for the deep check to call every title's set damaged (as
+// it does for forge_rom_sets' CRC-forged sets) and tells how long that took and the longest gap
+// between two ticks of a 10 ms timer on the window's thread meanwhile.
+// Usage: QT_QPA_PLATFORM=offscreen marks_bench PROGRAM_DIR [ROUNDS] [--deep]
 #include "platform/processes/process_starter.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+namespace {
+
+int deepCheck(const std::filesystem::path& dir)
+{
+    using Clock = std::chrono::steady_clock;
+    tarvenor::DetachedProcessStarter starter(dir);
+    tarvenor::ui::MainWindow window(dir, starter);
+    if (!window.load())
+        return 1;
+    window.show();
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("File1"));
+    auto allDamaged = [&] {
+        for (int row = 0; row < list->count(); ++row) {
+            if (!list->item(row)
+                     ->data(Qt::AccessibleDescriptionRole)
+                     .toString()
+                     .startsWith(QStringLiteral("ROM set damaged")))
+                return false;
+        }
+        return true;
+    };
+    const auto begin = Clock::now();
+    auto last = begin;
+    double longest = 0;
+    long ticks = 0;
+    // The window's thread sleeps between events, as in the launcher: a busy loop here would take
+    // the processor that the deep check, at idle priority, is meant to get.
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    bool done = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        ++ticks;
+        if (allDamaged() || now - begin > std::chrono::minutes(10)) {
+            done = allDamaged();
+            loop.quit();
+        }
+    });
+    timer.start(10);
+    loop.exec();
+    if (!done)
+        return 1;
+    std::printf("deep check of every set: %.2f s; longest gap between 10 ms ticks: %.1f ms (%ld "
+                "ticks)\n",
+                std::chrono::duration<double>(Clock::now() - begin).count(), longest, ticks);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -43,5 +102,7 @@ int main(int argc, char* argv[])
     }
     std::sort(ms.begin(), ms.end());
     std::printf("start to marks shown: %.1f ms (median of %d)\n", ms[ms.size() / 2], rounds);
+    if (argc > 3 && std::string(argv[3]) == "--deep")
+        return deepCheck(dir);
     return 0;
 }

@@ -5,7 +5,14 @@
 //   KIND forged: zeros whose last four bytes give the right CRC-32; -verifyroms calls them good,
 //                and only their SHA1 tells them apart, as MAME's start and the deep check do.
 //   Add ".7z" or "/" to KIND (forged.7z, zeros/) for a 7z archive or a folder.
+// SET "catalogue" stands for every set the catalogue's games need, under MAME's names, with their
+// parents and the QSound set.
+#include "core/catalogue.h"
+#include "core/rom_sets.h"
+#include "core/romset_renames.h"
 #include "rom_fixture.h"
+
+#include <set>
 
 #include <cstdio>
 #include <exception>
@@ -30,10 +37,25 @@ int main(int argc, char* argv[])
         return 2;
     }
     using tarvenor::test::RomFill;
+    std::set<std::string> sets;
+    for (int i = 3; i < argc; ++i) {
+        if (std::string(argv[i]) != "catalogue") {
+            sets.insert(argv[i]);
+            continue;
+        }
+        for (const tarvenor::GameEntry& entry : tarvenor::kCatalogue) {
+            const tarvenor::RomSet* set = tarvenor::findRomSet(
+                tarvenor::mameSetName(std::string(tarvenor::romsetOf(entry.token))));
+            for (; set != nullptr; set = tarvenor::findRomSet(set->parent)) {
+                sets.insert(std::string(set->name));
+                for (const std::string_view device : set->devices)
+                    sets.insert(std::string(device));
+            }
+        }
+    }
     try {
-        for (int i = 3; i < argc; ++i)
-            tarvenor::test::writeRomSet(std::filesystem::path(argv[1]) / (argv[i] + ending),
-                                        argv[i],
+        for (const std::string& set : sets)
+            tarvenor::test::writeRomSet(std::filesystem::path(argv[1]) / (set + ending), set,
                                         kind == "forged" ? RomFill::Forged : RomFill::Zeros);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "forge_rom_sets: %s\n", e.what());

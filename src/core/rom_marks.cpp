@@ -218,7 +218,9 @@ private:
         if (!wrongCrc.empty())
             problems.push_back(
                 m_say(Text::MarkWrongChecksum, {m_say.files(wrongCrc.size()), named(wrongCrc)}));
-        if (!damaged.empty()) {
+        // What is missing or wrong comes first: until it is mended MAME will not start the game,
+        // and the files may be replaced whole.
+        if (!damaged.empty() && problems.empty()) {
             std::string where;
             for (const std::string& shown : damagedWhere)
                 where += (where.empty() ? "" : ", ") + shown;

@@ -64,6 +64,10 @@ int main(int argc, char* argv[])
                              "       tarvenor-rom-scan --deep PROGRAM_DIR LANGUAGE_FILE\n");
         return 2;
     }
+    // libzip turns every entry's DOS time into a time_t through mktime, which looks at the zone
+    // file again on each call; the scanner shows no times, and a first look at 92 sets is a
+    // third faster without that.
+    ::setenv("TZ", "UTC0", 1);
     tarvenor::RomScanRequest request{argv[1], std::getenv("PATH"), std::getenv("HOME"), argv[2],
                                      tarvenor::romListingCacheFile(true)};
     if (deep) {
