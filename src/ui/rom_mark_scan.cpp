@@ -52,7 +52,7 @@ RomMarkScan::RomMarkScan(std::filesystem::path programDir, std::filesystem::path
     // the emulator may be found, only a change of the emulator file or of roms itself does: the
     // launcher's log and settings change there at every Run.
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        (m_romFolders.contains(path) ? m_rescan : m_recheck)->start();
+        (m_rescanFolders.contains(path) ? m_rescan : m_recheck)->start();
     });
     connect(m_watcher, &QFileSystemWatcher::fileChanged, m_rescan, qOverload<>(&QTimer::start));
 }
@@ -240,17 +240,20 @@ void RomMarkScan::watch(const RomPlace& place, const std::optional<RomMarks>& ma
     QStringList paths;
     for (const std::filesystem::path& search : programSearchPlaces(m_programDir, ::getenv("PATH")))
         paths << QFile::decodeName(search.c_str());
-    m_romFolders.clear();
+    m_rescanFolders.clear();
     for (const std::filesystem::path& folder : place.folders) {
-        m_romFolders << QFile::decodeName(folder.c_str());
-        paths << m_romFolders.back() << QFile::decodeName(folder.parent_path().c_str());
+        m_rescanFolders << QFile::decodeName(folder.c_str());
+        paths << m_rescanFolders.back() << QFile::decodeName(folder.parent_path().c_str());
     }
     if (!place.mameIni.empty())
         paths << QFile::decodeName(place.mameIni.c_str())
               << QFile::decodeName(place.mameIni.parent_path().c_str());
+    // A set kept as a folder is one of them: a file put in or taken out changes the marks.
     for (const std::filesystem::path& source :
-         marks ? marks->sources : std::vector<std::filesystem::path>{})
-        paths << QFile::decodeName(source.c_str());
+         marks ? marks->sources : std::vector<std::filesystem::path>{}) {
+        m_rescanFolders << QFile::decodeName(source.c_str());
+        paths << m_rescanFolders.back();
+    }
     paths.removeDuplicates();
     const QStringList watched = m_watcher->files() + m_watcher->directories();
     if (!watched.isEmpty())

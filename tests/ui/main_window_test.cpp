@@ -527,6 +527,31 @@ TEST_F(MainWindow, TheDeepCheckComesAfterTheMarksAndWaitsWhileAGameRuns)
     qputenv("HOME", home);
 }
 
+// A set kept as a folder: a file taken out of it is named at once, with no restart.
+TEST_F(MainWindow, AFileTakenOutOfASetKeptAsAFolderIsNamed)
+{
+    writeFile(dir / "cps2mame-mame", "#!/bin/sh\n");
+    ::chmod((dir / "cps2mame-mame").c_str(), 0755);
+    std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
+    writeRomSet(dir / "roms" / "ssf2", "ssf2", RomFill::Forged);
+    writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(QString::fromStdString(dir.path().string())));
+    ui::RomMarkScan scan(dir.path(), std::filesystem::path(TARVENOR_ROM_SCANNER), "english.dat",
+                         nullptr);
+    std::string said;
+    QObject::connect(&scan, &ui::RomMarkScan::marksReady,
+                     [&](const std::optional<RomMarks>& marks) { said = marks->games.at(0).text; });
+    scan.setGameRunning(true); // no deep check in between
+    scan.refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said.starts_with("ROM set good"); }, 5000)) << said;
+    const std::string gone = test::romSetFiles("ssf2", RomFill::Zeros).at(1).first;
+    std::filesystem::remove(dir / "roms" / "ssf2" / gone);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return said == "1 file missing (" + gone + ")"; }, 5000))
+        << said;
+    qputenv("HOME", home);
+}
+
 // The marks live as long as the launcher: an emulator that comes after the start, and roms/
 // beside it, are followed without a restart.
 TEST_F(MainWindow, TheMarksFollowAnEmulatorThatComesAfterTheStart)
