@@ -18,9 +18,9 @@ std::optional<RomScan> decodeRomScan(std::string_view bytes);
 /// break, and the report.
 std::string framedRomScan(const RomScan& scan);
 
-/// Takes the first whole report off the front of stream. nullopt while no whole one is there;
-/// a report inside that does not decode gives an empty optional scan and is taken off all the
-/// same, and a stream that cannot be a frame gives failed.
+/// Takes the first whole report off the front of stream: complete when one was there (scan
+/// empty when it does not decode), neither while it has not all come, failed when the stream
+/// cannot be reports.
 struct FrameTaken {
     bool complete = false;
     bool failed = false;
