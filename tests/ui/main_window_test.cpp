@@ -32,6 +32,21 @@ using namespace tarvenor::test;
 namespace {
 
 /// The file names of a ROM set as MAME 0.251 lists them.
+/// HOME in folder while it lives: no mame.ini of the machine's adds folders to MAME's ROM path.
+class HomeIn {
+public:
+    explicit HomeIn(const std::filesystem::path& folder) : m_old(qgetenv("HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(QString::fromStdString(folder.string())));
+    }
+    ~HomeIn() { qputenv("HOME", m_old); }
+    HomeIn(const HomeIn&) = delete;
+    HomeIn& operator=(const HomeIn&) = delete;
+
+private:
+    QByteArray m_old;
+};
+
 std::vector<std::string> romFilesOf(std::string_view set)
 {
     std::vector<std::string> names;
@@ -504,9 +519,7 @@ TEST_F(MainWindow, TheDeepCheckComesAfterTheMarksAndWaitsWhileAGameRuns)
     std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
     writeRomSet(dir / "roms" / "ssf2.zip", "ssf2", RomFill::Forged);
     writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
-    // No mame.ini of the machine's adds folders to MAME's ROM path here.
-    const QByteArray home = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(QString::fromStdString(dir.path().string())));
+    const HomeIn home(dir.path());
     ui::RomMarkScan scan(dir.path(), std::filesystem::path(TARVENOR_ROM_SCANNER), "english.dat",
                          nullptr);
     QSignalSpy marks(&scan, &ui::RomMarkScan::marksReady);
@@ -524,7 +537,6 @@ TEST_F(MainWindow, TheDeepCheckComesAfterTheMarksAndWaitsWhileAGameRuns)
         "ROM set damaged: the game will start but will not play right (roms/ssf2.zip, "
         "roms/qsound_hle.zip: "))
         << said(2);
-    qputenv("HOME", home);
 }
 
 // A set kept as a folder: a file taken out of it is named at once, with no restart.
@@ -535,8 +547,7 @@ TEST_F(MainWindow, AFileTakenOutOfASetKeptAsAFolderIsNamed)
     std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
     writeRomSet(dir / "roms" / "ssf2", "ssf2", RomFill::Forged);
     writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
-    const QByteArray home = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(QString::fromStdString(dir.path().string())));
+    const HomeIn home(dir.path());
     ui::RomMarkScan scan(dir.path(), std::filesystem::path(TARVENOR_ROM_SCANNER), "english.dat",
                          nullptr);
     std::string said;
@@ -549,7 +560,6 @@ TEST_F(MainWindow, AFileTakenOutOfASetKeptAsAFolderIsNamed)
     std::filesystem::remove(dir / "roms" / "ssf2" / gone);
     EXPECT_TRUE(QTest::qWaitFor([&] { return said == "1 file missing (" + gone + ")"; }, 5000))
         << said;
-    qputenv("HOME", home);
 }
 
 // The marks live as long as the launcher: an emulator that comes after the start, and roms/
