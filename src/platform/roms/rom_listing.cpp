@@ -72,6 +72,24 @@ private:
     sha1_ctx m_context{};
 };
 
+/// The SHA1 of what read(buffer, size) gives (the bytes read, 0 at the end, < 0 on a failure)
+/// until its end; kUnreadableData on a failure, or past the largest ROM.
+template <typename Read> std::string sha1Through(Read read)
+{
+    std::array<unsigned char, 65536> buffer{};
+    Sha1 sha1;
+    std::uint64_t total = 0;
+    for (;;) {
+        const auto n = read(buffer.data(), buffer.size());
+        if (n == 0)
+            return sha1.hex();
+        if (n < 0 || total > kLargestRom)
+            return std::string(kUnreadableData);
+        sha1.add(buffer.data(), static_cast<std::size_t>(n));
+        total += static_cast<std::uint64_t>(n);
+    }
+}
+
 std::string statPrint(const struct stat& st)
 {
     return std::to_string(st.st_dev) + "/" + std::to_string(st.st_ino) + "/"
@@ -95,7 +113,6 @@ void readThroughZip(FoundSet& set)
     if (archive == nullptr)
         return;
     const zip_int64_t count = ::zip_get_num_entries(archive, 0);
-    std::array<unsigned char, 65536> buffer{};
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = ::zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
         FoundEntry* entry = name ? entryNamed(set, lowerBaseName(name)) : nullptr;
@@ -104,17 +121,13 @@ void readThroughZip(FoundSet& set)
         // libzip checks each entry's CRC as it reads it: data that does not decompress to what
         // the directory says is a read error here.
         zip_file_t* file = ::zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        Sha1 sha1;
-        zip_int64_t n = -1;
-        std::uint64_t total = 0;
-        while (file != nullptr && (n = ::zip_fread(file, buffer.data(), buffer.size())) > 0
-               && total <= kLargestRom) {
-            sha1.add(buffer.data(), static_cast<std::size_t>(n));
-            total += static_cast<std::uint64_t>(n);
+        if (file == nullptr) {
+            entry->sha1 = kUnreadableData;
+            continue;
         }
-        entry->sha1 = file != nullptr && n == 0 ? sha1.hex() : std::string(kUnreadableData);
-        if (file != nullptr)
-            ::zip_fclose(file);
+        entry->sha1 = sha1Through(
+            [&](unsigned char* into, std::size_t size) { return ::zip_fread(file, into, size); });
+        ::zip_fclose(file);
     }
     ::zip_discard(archive);
 }
@@ -128,7 +141,6 @@ void readThroughSevenZip(FoundSet& set)
         return;
     }
     archive_entry* header = nullptr;
-    std::array<unsigned char, 65536> buffer{};
     while (::archive_read_next_header(reader, &header) == ARCHIVE_OK) {
         const char* path = ::archive_entry_pathname(header);
         FoundEntry* entry = ::archive_entry_filetype(header) == AE_IFREG
@@ -136,24 +148,15 @@ void readThroughSevenZip(FoundSet& set)
                                 : nullptr;
         if (entry == nullptr)
             continue;
-        Sha1 sha1;
-        la_ssize_t n = 0;
-        std::uint64_t total = 0;
-        while ((n = ::archive_read_data(reader, buffer.data(), buffer.size())) > 0
-               && total <= kLargestRom) {
-            sha1.add(buffer.data(), static_cast<std::size_t>(n));
-            total += static_cast<std::uint64_t>(n);
-        }
-        entry->sha1 = n == 0 ? sha1.hex() : std::string(kUnreadableData);
-        if (n < 0)
-            break;
+        entry->sha1 = sha1Through([&](unsigned char* into, std::size_t size) {
+            return ::archive_read_data(reader, into, size);
+        });
     }
     ::archive_read_free(reader);
 }
 
 void readThroughFolder(FoundSet& set)
 {
-    std::array<unsigned char, 65536> buffer{};
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator(set.where, ec)) {
         FoundEntry* entry = entryNamed(set, lowerBaseName(item.path().filename().string()));
@@ -167,18 +170,12 @@ void readThroughFolder(FoundSet& set)
                 ::close(fd);
             continue;
         }
-        Sha1 sha1;
-        ssize_t n = 0;
-        std::uint64_t total = 0;
-        while (total <= kLargestRom && (n = ::read(fd, buffer.data(), buffer.size())) != 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            sha1.add(buffer.data(), static_cast<std::size_t>(n));
-            total += static_cast<std::uint64_t>(n);
-        }
-        entry->sha1 = n == 0 ? sha1.hex() : std::string(kUnreadableData);
+        entry->sha1 = sha1Through([&](unsigned char* into, std::size_t size) {
+            ssize_t n = 0;
+            while ((n = ::read(fd, into, size)) < 0 && errno == EINTR) {
+            }
+            return n;
+        });
         ::close(fd);
     }
 }
