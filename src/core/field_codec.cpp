@@ -16,19 +16,28 @@ void putNumber(std::string& out, std::uint64_t number)
     putField(out, std::to_string(number));
 }
 
+std::optional<std::size_t> fieldLength(std::string_view digits)
+{
+    std::size_t size = 0;
+    // One spelling for each length, so that what is read back is what was written.
+    if (digits.empty() || digits.size() > 20 || (digits.size() > 1 && digits[0] == '0'))
+        return std::nullopt;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
+    if (ec != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return size;
+}
+
 std::optional<std::string_view> FieldReader::field()
 {
     const std::size_t newline = m_rest.find('\n');
-    std::size_t size = 0;
-    // One spelling for each length, so that what is read back is what was written.
-    if (newline == std::string_view::npos || newline == 0 || newline > 20
-        || (newline > 1 && m_rest[0] == '0'))
+    if (newline == std::string_view::npos)
         return std::nullopt;
-    const auto [end, ec] = std::from_chars(m_rest.data(), m_rest.data() + newline, size);
-    if (ec != std::errc() || end != m_rest.data() + newline || size > m_rest.size() - newline - 1)
+    const std::optional<std::size_t> size = fieldLength(m_rest.substr(0, newline));
+    if (!size || *size > m_rest.size() - newline - 1)
         return std::nullopt;
-    const std::string_view value = m_rest.substr(newline + 1, size);
-    m_rest.remove_prefix(newline + 1 + size);
+    const std::string_view value = m_rest.substr(newline + 1, *size);
+    m_rest.remove_prefix(newline + 1 + *size);
     return value;
 }
 

@@ -13,6 +13,10 @@ namespace tarvenor {
 void putField(std::string& out, std::string_view field);
 void putNumber(std::string& out, std::uint64_t number);
 
+/// The length a field's first line spells, or nullopt when it is no length as putField writes
+/// one.
+std::optional<std::size_t> fieldLength(std::string_view digits);
+
 /// Reads fields back; every read gives nullopt once anything is not as putField wrote it.
 class FieldReader {
 public:

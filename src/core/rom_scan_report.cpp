@@ -123,19 +123,17 @@ FrameTaken takeRomScanFrame(std::string& stream)
         taken.failed = stream.size() > 20;
         return taken;
     }
-    FieldReader in(stream);
-    const auto report = in.field();
-    if (!report) {
-        // Either the report is not all there yet, or the length is no length.
-        const std::string_view digits(stream.data(), newline);
-        taken.failed = digits.empty() || digits.size() > 20
-                       || digits.find_first_not_of("0123456789") != std::string_view::npos
-                       || (digits.size() > 1 && digits[0] == '0');
+    const std::optional<std::size_t> size =
+        fieldLength(std::string_view(stream).substr(0, newline));
+    if (!size) {
+        taken.failed = true;
         return taken;
     }
+    if (*size > stream.size() - newline - 1)
+        return taken; // not all there yet
     taken.complete = true;
-    taken.scan = decodeRomScan(*report);
-    stream.erase(0, newline + 1 + report->size());
+    taken.scan = decodeRomScan(std::string_view(stream).substr(newline + 1, *size));
+    stream.erase(0, newline + 1 + *size);
     return taken;
 }
 
