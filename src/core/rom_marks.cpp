@@ -13,6 +13,18 @@
 namespace tarvenor {
 namespace {
 
+/// parts, with separator between them.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator)
+{
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty())
+            text += separator;
+        text += part;
+    }
+    return text;
+}
+
 /// How a place is named to the player: "roms/ssf2.zip" beside the emulator, else its full path.
 class PlaceNames {
 public:
@@ -27,10 +39,10 @@ public:
     /// The folders, as "roms/" and full paths, joined.
     std::string folders(const std::vector<std::filesystem::path>& folders) const
     {
-        std::string text;
+        std::vector<std::string> names;
         for (const std::filesystem::path& folder : folders)
-            text += (text.empty() ? "" : ", ") + (folder == m_roms ? "roms/" : folder.string());
-        return text;
+            names.push_back(folder == m_roms ? "roms/" : folder.string());
+        return joined(names, ", ");
     }
 
 private:
@@ -56,14 +68,6 @@ std::string hex(std::uint32_t crc)
     return text;
 }
 
-std::string joined(const std::vector<std::string>& parts)
-{
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : "; ") + part;
-    return text;
-}
-
 class MameMarker {
 public:
     MameMarker(const RomPlace& place, RomListings& listings, const Wording& say)
@@ -84,11 +88,11 @@ public:
         std::vector<std::string> problems = unreadable(*set);
         if (verdict.state == RomSetState::NotFound) {
             problems.insert(problems.begin(), notFound(token, mame));
-            return {false, joined(problems)};
+            return {false, joined(problems, "; ")};
         }
         addWrongFiles(verdict, *set, problems);
         if (!problems.empty())
-            return {false, joined(problems)};
+            return {false, joined(problems, "; ")};
         std::vector<std::string> where;
         std::vector<std::string> noGoodDump;
         for (const RomFileVerdict& file : verdict.files) {
@@ -102,9 +106,7 @@ public:
             if (file.state == RomFileState::BadDump || file.state == RomFileState::NoDump)
                 noGoodDump.emplace_back(file.file->name);
         }
-        std::string places;
-        for (const std::string& shown : where)
-            places += (places.empty() ? "" : ", ") + shown;
+        const std::string places = joined(where, ", ");
         if (verdict.state == RomSetState::BestAvailable)
             return {true, m_say(Text::MarkGoodBadDumps,
                                 {places, m_say.files(noGoodDump.size()), named(noGoodDump)})};
@@ -221,10 +223,8 @@ private:
         // What is missing or wrong comes first: until it is mended MAME will not start the game,
         // and the files may be replaced whole.
         if (!damaged.empty() && problems.empty()) {
-            std::string where;
-            for (const std::string& shown : damagedWhere)
-                where += (where.empty() ? "" : ", ") + shown;
-            problems.push_back(m_say(Text::MarkDamaged, {where, named(damaged)}));
+            problems.push_back(
+                m_say(Text::MarkDamaged, {joined(damagedWhere, ", "), named(damaged)}));
         }
     }
 

@@ -8,6 +8,7 @@
 #include "core/rom_listing_cache.h"
 #include "core/rom_scan.h"
 #include "core/rom_scan_report.h"
+#include "platform/saves/save_temporaries.h"
 
 #include <csignal>
 #include <cstdio>
@@ -22,18 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool writeAll(const std::string& bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 /// The deep check takes only what nothing else wants: the processor's idle time and the disk's.
 /// It ends with the launcher that reads it, even one that was killed while it held the check
@@ -74,11 +63,14 @@ int main(int argc, char* argv[])
         becomeIdle();
         bool written = true;
         tarvenor::deepCheckRomSets(request, [&](const tarvenor::RomScan& scan) {
-            written = written && writeAll(tarvenor::framedRomScan(scan));
+            written = written && tarvenor::writeAll(STDOUT_FILENO, tarvenor::framedRomScan(scan));
         });
         return written ? 0 : 1;
     }
     const std::optional<std::string> lastPrint =
         argc == 4 ? std::optional<std::string>(argv[3]) : std::nullopt;
-    return writeAll(tarvenor::framedRomScan(tarvenor::scanRomSets(request, lastPrint))) ? 0 : 1;
+    return tarvenor::writeAll(STDOUT_FILENO,
+                              tarvenor::framedRomScan(tarvenor::scanRomSets(request, lastPrint)))
+               ? 0
+               : 1;
 }

@@ -1,5 +1,7 @@
 #include "platform/files/mame_rom_path.h"
 
+#include "platform/files/read_at.h"
+
 #include <cctype>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,14 +106,7 @@ MameIni readMameIni(const char* home)
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < kLargestIni) {
             ini.text.resize(static_cast<std::size_t>(st.st_size));
-            std::size_t got = 0;
-            while (got < ini.text.size()) {
-                const ssize_t n = ::read(fd, ini.text.data() + got, ini.text.size() - got);
-                if (n <= 0)
-                    break;
-                got += static_cast<std::size_t>(n);
-            }
-            ini.text.resize(got);
+            ini.text.resize(readAt(fd, 0, ini.text.data(), ini.text.size()));
         }
         ::close(fd);
         return ini;
