@@ -47,6 +47,17 @@ private:
     QByteArray m_old;
 };
 
+/// A program folder whose cps2mame.exe links to the MAME adapter (a stand-in), with ssf2 kept as
+/// ssf2Place in roms/ and the QSound set beside it, both CRC-forged.
+void layOutMameAdapterWith(const std::filesystem::path& dir, const std::string& ssf2Place)
+{
+    writeFile(dir / "cps2mame-mame", "#!/bin/sh\n");
+    ::chmod((dir / "cps2mame-mame").c_str(), 0755);
+    std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
+    writeRomSet(dir / "roms" / ssf2Place, "ssf2", RomFill::Forged);
+    writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+}
+
 std::vector<std::string> romFilesOf(std::string_view set)
 {
     std::vector<std::string> names;
@@ -514,11 +525,7 @@ TEST_F(MainWindow, TitlesWithoutTheirRomSetsAreMutedAndSaySo)
 // check waits while a game runs.
 TEST_F(MainWindow, TheDeepCheckComesAfterTheMarksAndWaitsWhileAGameRuns)
 {
-    writeFile(dir / "cps2mame-mame", "#!/bin/sh\n");
-    ::chmod((dir / "cps2mame-mame").c_str(), 0755);
-    std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
-    writeRomSet(dir / "roms" / "ssf2.zip", "ssf2", RomFill::Forged);
-    writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    layOutMameAdapterWith(dir.path(), "ssf2.zip");
     const HomeIn home(dir.path());
     ui::RomMarkScan scan(dir.path(), std::filesystem::path(TARVENOR_ROM_SCANNER), "english.dat",
                          nullptr);
@@ -532,7 +539,8 @@ TEST_F(MainWindow, TheDeepCheckComesAfterTheMarksAndWaitsWhileAGameRuns)
     EXPECT_EQ(said(0), "ROM set good: roms/ssf2.zip, roms/qsound_hle.zip");
     EXPECT_FALSE(marks.wait(1000)) << "no deep check while the game runs";
     scan.setGameRunning(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return marks.count() == 3; }, 10000)) << "one per archive";
+    // At idle priority, the check may get little of a busy machine: a long bound, not a wait.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marks.count() == 3; }, 60000)) << "one per archive";
     EXPECT_TRUE(said(2).starts_with(
         "ROM set damaged: the game will start but will not play right (roms/ssf2.zip, "
         "roms/qsound_hle.zip: "))
@@ -542,11 +550,7 @@ TEST_F(MainWindow, TheDeepCheckComesAfterTheMarksAndWaitsWhileAGameRuns)
 // A set kept as a folder: a file taken out of it is named at once, with no restart.
 TEST_F(MainWindow, AFileTakenOutOfASetKeptAsAFolderIsNamed)
 {
-    writeFile(dir / "cps2mame-mame", "#!/bin/sh\n");
-    ::chmod((dir / "cps2mame-mame").c_str(), 0755);
-    std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
-    writeRomSet(dir / "roms" / "ssf2", "ssf2", RomFill::Forged);
-    writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    layOutMameAdapterWith(dir.path(), "ssf2");
     const HomeIn home(dir.path());
     ui::RomMarkScan scan(dir.path(), std::filesystem::path(TARVENOR_ROM_SCANNER), "english.dat",
                          nullptr);
