@@ -1,8 +1,8 @@
 // What one selection in the game list costs: probe, decode and settings/language reads.
-#include "core/language_file.h"
-#include "core/preview.h"
-#include "core/settings_file.h"
-#include "core/startup_settings.h"
+#include "core/catalogue/preview.h"
+#include "core/settings/settings_file.h"
+#include "core/settings/startup_settings.h"
+#include "core/texts/language_file.h"
 #include "gif_writer.h"
 #include "platform_qt/picture_loader.h"
 #include "temp_dir.h"

@@ -1,6 +1,6 @@
 // The command-line splitter: words are never empty and never hold a blank, and joining them
 // with single blanks gives the line with its runs of blanks folded.
-#include "core/command_line.h"
+#include "core/runs/command_line.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The cache of what ROM places held, as the scanner reads it from the user's state folder, on
 // arbitrary bytes: anything it takes, it writes back in a form it reads as the same.
-#include "core/rom_listing_cache.h"
+#include "core/roms/rom_listing_cache.h"
 
 #include <cstdint>
 #include <cstdlib>

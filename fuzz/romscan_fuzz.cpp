@@ -1,7 +1,7 @@
 // The ROM scanner's reports as the launcher reads them, on arbitrary bytes: a clear answer, what
 // it accepts comes out of the encoder the same, and a stream of them is taken apart without
 // reading past what came.
-#include "core/rom_scan_report.h"
+#include "core/roms/rom_scan_report.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Language-text decoding and the UTF-8 helpers on arbitrary bytes.
-#include "core/language_file.h"
+#include "core/texts/language_file.h"
 #include "platform/text/utf8.h"
 
 #include <cstdint>

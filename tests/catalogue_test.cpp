@@ -1,6 +1,6 @@
-#include "core/catalogue.h"
-#include "core/declarations.h"
-#include "core/game_selection.h"
+#include "core/catalogue/catalogue.h"
+#include "core/catalogue/declarations.h"
+#include "core/catalogue/game_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/command_line.h"
+#include "core/runs/command_line.h"
 #include "platform/saves/profile_file.h"
 #include "temp_dir.h"
 

@@ -1,5 +1,5 @@
-#include "core/device_options.h"
-#include "core/settings_file.h"
+#include "core/settings/device_options.h"
+#include "core/settings/settings_file.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

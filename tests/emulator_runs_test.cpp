@@ -1,8 +1,8 @@
 // How a started emulator ended, heard without waiting for it, and what the player is told.
-#include "core/catalogue.h"
-#include "core/emulator_runs.h"
-#include "core/game_selection.h"
-#include "core/run_report.h"
+#include "core/catalogue/catalogue.h"
+#include "core/catalogue/game_selection.h"
+#include "core/runs/emulator_runs.h"
+#include "core/runs/run_report.h"
 #include "platform/processes/bounded_log.h"
 #include "platform/processes/child_reaper.h"
 #include "temp_dir.h"

@@ -1,5 +1,5 @@
-#include "core/language_file.h"
-#include "core/player_texts.h"
+#include "core/texts/language_file.h"
+#include "core/texts/player_texts.h"
 #include "fifo_deadline.h"
 #include "platform/text/utf8.h"
 #include "temp_dir.h"

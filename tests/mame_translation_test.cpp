@@ -1,6 +1,6 @@
-#include "core/catalogue.h"
-#include "core/command_line.h"
-#include "core/romset_renames.h"
+#include "core/catalogue/catalogue.h"
+#include "core/roms/romset_renames.h"
+#include "core/runs/command_line.h"
 #include "mame_adapter/mame_translation.h"
 
 #include <gtest/gtest.h>

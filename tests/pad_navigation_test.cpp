@@ -1,6 +1,6 @@
 // Pad and stick input turned into the windows' commands: the mapping, key-like repeat, and the
 // rule that only presses made while the launcher is active count.
-#include "core/pad_navigation.h"
+#include "core/pads/pad_navigation.h"
 
 #include <gtest/gtest.h>
 

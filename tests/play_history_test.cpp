@@ -1,7 +1,7 @@
 // What was played: kept per catalogue row beside the settings, and told in the player's words.
-#include "core/catalogue.h"
-#include "core/emulator_runs.h"
-#include "core/play_history.h"
+#include "core/catalogue/catalogue.h"
+#include "core/runs/emulator_runs.h"
+#include "core/runs/play_history.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/preview.h"
+#include "core/catalogue/preview.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The combination that ends a game from a pad: how the settings file spells it, and when a hold
 // counts.
-#include "core/quit_hold.h"
+#include "core/pads/quit_hold.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "rom_fixture.h"
 
-#include "core/rom_sets.h"
+#include "core/roms/rom_sets.h"
 #include "rom_archive_writer.h"
 #include "temp_dir.h"
 

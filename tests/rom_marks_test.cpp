@@ -1,11 +1,11 @@
 // Which games can play: the ROM sets in ROM folders made at test time, from the table's names,
 // sizes and CRCs (no ROM data), in the layouts players keep them, judged for the emulator that
 // Run would start.
-#include "core/catalogue.h"
-#include "core/rom_listings.h"
-#include "core/rom_marks.h"
-#include "core/rom_scan_report.h"
-#include "core/rom_sets.h"
+#include "core/catalogue/catalogue.h"
+#include "core/roms/rom_listings.h"
+#include "core/roms/rom_marks.h"
+#include "core/roms/rom_scan_report.h"
+#include "core/roms/rom_sets.h"
 #include "rom_archive_writer.h"
 #include "rom_fixture.h"
 #include "temp_dir.h"

@@ -1,6 +1,6 @@
 // MAME 0.251's -verifyroms, as the launcher reads it: which file counts, where it is looked for,
 // and what the set comes to. The entries are made from the table's sizes and CRCs: no ROM data.
-#include "core/rom_verdict.h"
+#include "core/roms/rom_verdict.h"
 #include "rom_archive_writer.h"
 #include "rom_fixture.h"
 #include "temp_dir.h"

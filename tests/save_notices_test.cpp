@@ -1,6 +1,6 @@
 // The notice after a settings save that failed: what was not saved, why, what happens next, and
 // when the player hears it again.
-#include "core/save_notices.h"
+#include "core/settings/save_notices.h"
 
 #include <gtest/gtest.h>
 

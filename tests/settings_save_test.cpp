@@ -1,5 +1,5 @@
 // What a save does to the file on disk: links, owners, folders, leftovers and unchanged content.
-#include "core/settings_file.h"
+#include "core/settings/settings_file.h"
 #include "platform/saves/file_lock.h"
 #include "platform/saves/profile_file.h"
 #include "platform/saves/save_steps.h"

@@ -1,4 +1,4 @@
-#include "core/startup_settings.h"
+#include "core/settings/startup_settings.h"
 #include "fifo_deadline.h"
 #include "temp_dir.h"
 

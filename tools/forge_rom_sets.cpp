@@ -7,9 +7,9 @@
 //   Add ".7z" or "/" to KIND (forged.7z, zeros/) for a 7z archive or a folder.
 // SET "catalogue" stands for every set the catalogue's games need, under MAME's names, with their
 // parents and the QSound set.
-#include "core/catalogue.h"
-#include "core/rom_sets.h"
-#include "core/romset_renames.h"
+#include "core/catalogue/catalogue.h"
+#include "core/roms/rom_sets.h"
+#include "core/roms/romset_renames.h"
 #include "rom_fixture.h"
 
 #include <set>

@@ -1,6 +1,6 @@
 #include "langcheck/caption_fit.h"
 
-#include "core/language_file.h"
+#include "core/texts/language_file.h"
 #include "ui/language_chooser.h"
 #include "ui/look.h"
 #include "ui/main_window.h"

@@ -1,7 +1,7 @@
 #include "langcheck/language_lint.h"
 
-#include "core/language_file.h"
-#include "core/player_texts.h"
+#include "core/texts/language_file.h"
+#include "core/texts/player_texts.h"
 #include "platform/saves/profile_file.h"
 #include "platform/text/ascii.h"
 #include "platform/text/ini_dialect.h"

@@ -1,6 +1,6 @@
 // cps2mame-mame: takes the command line that the launcher gives cps2mame.exe, translates it for
 // Debian's MAME, tells the player on standard error what runs, and becomes mame.
-#include "core/adapter_messages.h"
+#include "core/runs/adapter_messages.h"
 #include "mame_adapter/mame_translation.h"
 #include "platform/files/mame_rom_path.h"
 #include "platform/processes/program_search.h"

@@ -1,6 +1,6 @@
 #include "mame_adapter/mame_translation.h"
 
-#include "core/romset_renames.h"
+#include "core/roms/romset_renames.h"
 
 #include <algorithm>
 #include <array>

@@ -5,9 +5,9 @@
 // answers holds up this process alone, and the launcher ends whenever its window closes.
 // With --deep, it reads the sets' data through at idle priority, and writes the marks again
 // after each archive.
-#include "core/rom_listing_cache.h"
-#include "core/rom_scan.h"
-#include "core/rom_scan_report.h"
+#include "core/roms/rom_listing_cache.h"
+#include "core/roms/rom_scan.h"
+#include "core/roms/rom_scan_report.h"
 #include "platform/saves/save_temporaries.h"
 
 #include <csignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/device_options.h"
+#include "core/settings/device_options.h"
 #include "ui/dialog_window.h"
 #include "ui/launcher_context.h"
 

@@ -1,6 +1,6 @@
 #include "ui/language_chooser.h"
 
-#include "core/player_texts.h"
+#include "core/texts/player_texts.h"
 
 #include "ui/list_selection.h"
 #include "ui/look.h"

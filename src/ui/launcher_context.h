@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/declarations.h"
-#include "core/language_file.h"
-#include "core/rom_scan.h"
-#include "core/settings_file.h"
+#include "core/catalogue/declarations.h"
+#include "core/roms/rom_scan.h"
+#include "core/settings/settings_file.h"
+#include "core/texts/language_file.h"
 // A seam the windows take from the platform directly: main.cpp gives the real starter, tests a
 // recording one, and the core starts the game through it.
 #include "platform/processes/process_starter.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/command_line.h"
-#include "core/emulator_runs.h"
-#include "core/quit_hold.h"
-#include "core/rom_marks.h"
-#include "core/save_notices.h"
+#include "core/pads/quit_hold.h"
+#include "core/roms/rom_marks.h"
+#include "core/runs/command_line.h"
+#include "core/runs/emulator_runs.h"
+#include "core/settings/save_notices.h"
 #include "ui/dialog_window.h"
 #include "ui/launcher_context.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings_file.h"
+#include "core/settings/settings_file.h"
 
 #include <QString>
 

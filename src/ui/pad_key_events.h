@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/pad_navigation.h"
-#include "core/quit_hold.h"
+#include "core/pads/pad_navigation.h"
+#include "core/pads/quit_hold.h"
 // The one place where the windows take a platform service without the core: pads are heard on
 // the window's thread, as keys are.
 #include "platform/pads/pad_input.h"

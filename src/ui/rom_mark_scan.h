@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/rom_marks.h"
-#include "core/rom_scan_report.h"
+#include "core/roms/rom_marks.h"
+#include "core/roms/rom_scan_report.h"
 
 #include <QObject>
 #include <QStringList>

@@ -3,8 +3,8 @@
 // "unknown option" (6) or "no such system" (5); with ROM sets of empty files made from MAME's
 // own list, the machine runs and MAME ends well. MAME runs headless through a mame.ini of the
 // test's own, since the adapter passes on only the launcher's words.
-#include "core/catalogue.h"
-#include "core/command_line.h"
+#include "core/catalogue/catalogue.h"
+#include "core/runs/command_line.h"
 #include "run_program.h"
 #include "temp_dir.h"
 

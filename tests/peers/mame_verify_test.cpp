@@ -1,8 +1,8 @@
 // The launcher's verdict on a ROM set against `mame -verifyroms` of Debian's MAME 0.251, layout
 // by layout. The files are made at test time from the table: zeros, or zeros whose last four
 // bytes give the table's CRC-32.
-#include "core/rom_listings.h"
-#include "core/rom_verdict.h"
+#include "core/roms/rom_listings.h"
+#include "core/roms/rom_verdict.h"
 #include "rom_archive_writer.h"
 #include "rom_fixture.h"
 #include "run_program.h"

@@ -1,5 +1,5 @@
 // Runs a real Windows program through a real Wine, as a player's cps2mame.exe would run.
-#include "core/emulator_runs.h"
+#include "core/runs/emulator_runs.h"
 #include "platform/processes/process_group.h"
 #include "platform/processes/process_starter.h"
 #include "temp_dir.h"

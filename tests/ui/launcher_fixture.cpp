@@ -1,6 +1,6 @@
 #include "launcher_fixture.h"
 
-#include "core/language_file.h"
+#include "core/texts/language_file.h"
 #include "temp_dir.h"
 #include "ui/look.h"
 #include "ui/messages.h"

@@ -1,5 +1,5 @@
-#include "core/catalogue.h"
-#include "core/rom_sets.h"
+#include "core/catalogue/catalogue.h"
+#include "core/roms/rom_sets.h"
 #include "fifo_deadline.h"
 #include "gif_writer.h"
 #include "launcher_fixture.h"

@@ -1,0 +1,79 @@
+#include "core/roms/rom_listings.h"
+
+namespace tarvenor {
+
+RomListings::RomListings(std::vector<std::filesystem::path> folders, RomListingCache& cache)
+    : m_folders(std::move(folders)), m_cache(cache)
+{}
+
+const std::vector<FoundSet>& RomListings::places(std::string_view setName)
+{
+    auto it = m_sets.find(setName);
+    if (it != m_sets.end())
+        return it->second;
+    std::vector<FoundSet> found;
+    const std::string name(setName);
+    for (const std::filesystem::path& folder : m_folders) {
+        struct Kind {
+            std::string file;
+            bool folder;
+            FoundSet (*list)(const std::filesystem::path&);
+        };
+        for (const Kind& kind : {Kind{name, true, listFolder}, Kind{name + ".zip", false, listZip},
+                                 Kind{name + ".7z", false, listSevenZip}}) {
+            const std::filesystem::path place = folder / kind.file;
+            const std::string print = contentPrint(place, kind.folder);
+            if (print.empty())
+                continue;
+            if (const FoundSet* kept = m_cache.find(place, print)) {
+                found.push_back(*kept);
+                continue;
+            }
+            ++m_opened;
+            FoundSet listed = kind.list(place);
+            if (!listed.present)
+                continue;
+            m_cache.put(print, listed);
+            found.push_back(std::move(listed));
+        }
+    }
+    return m_sets.emplace(name, std::move(found)).first->second;
+}
+
+std::vector<std::filesystem::path> RomListings::sources() const
+{
+    std::vector<std::filesystem::path> sources;
+    for (const auto& [name, places] : m_sets) {
+        for (const FoundSet& place : places)
+            sources.push_back(place.where);
+    }
+    return sources;
+}
+
+std::vector<FoundSet> RomListings::notReadThrough() const
+{
+    std::vector<FoundSet> pending;
+    for (const auto& [name, places] : m_sets) {
+        for (const FoundSet& place : places) {
+            if (!readThroughDone(place))
+                pending.push_back(place);
+        }
+    }
+    return pending;
+}
+
+bool readThroughInto(RomListingCache& cache, const FoundSet& place)
+{
+    const std::string before = contentPrint(place.where, !place.archive);
+    if (before.empty() || cache.find(place.where, before) == nullptr)
+        return false;
+    FoundSet read = place;
+    readThrough(read);
+    // A copy that changed while it was read is read again at its next look, not kept.
+    if (contentPrint(place.where, !place.archive) != before)
+        return false;
+    cache.put(before, read);
+    return true;
+}
+
+} // namespace tarvenor

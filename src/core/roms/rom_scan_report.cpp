@@ -1,0 +1,140 @@
+#include "core/roms/rom_scan_report.h"
+
+#include "core/roms/field_codec.h"
+
+namespace tarvenor {
+namespace {
+
+constexpr std::string_view kHeader = "TARVENOR ROM SCAN 2\n";
+
+// Far more than the catalogue, its ROM folders and their archives; a bound on what a damaged
+// hand-over may ask for.
+constexpr std::uint64_t kMostEntries = 100000;
+
+void putPaths(std::string& out, const std::vector<std::filesystem::path>& paths)
+{
+    putNumber(out, paths.size());
+    for (const std::filesystem::path& path : paths)
+        putField(out, path.native());
+}
+
+std::optional<std::vector<std::filesystem::path>> paths(FieldReader& in)
+{
+    const auto count = in.number(kMostEntries);
+    if (!count)
+        return std::nullopt;
+    std::vector<std::filesystem::path> read;
+    for (std::uint64_t i = 0; i < *count; ++i) {
+        const auto path = in.field();
+        if (!path)
+            return std::nullopt;
+        read.emplace_back(std::string(*path));
+    }
+    return read;
+}
+
+} // namespace
+
+std::string encodeRomScan(const RomScan& scan)
+{
+    std::string out(kHeader);
+    putField(out, scan.place.emulator.native());
+    putNumber(out, scan.place.mame ? 1 : 0);
+    putPaths(out, scan.place.folders);
+    putField(out, scan.place.mameIni.native());
+    putField(out, scan.place.print);
+    putNumber(out, scan.scanned ? 1 : 0);
+    putNumber(out, scan.notReadThrough);
+    putNumber(out, scan.opened);
+    putNumber(out, scan.marks ? 1 : 0);
+    if (scan.marks) {
+        putNumber(out, scan.marks->games.size());
+        for (const RomMark& mark : scan.marks->games) {
+            putNumber(out, mark.found ? 1 : 0);
+            putField(out, mark.text);
+        }
+        putPaths(out, scan.marks->sources);
+    }
+    return out;
+}
+
+std::optional<RomScan> decodeRomScan(std::string_view bytes)
+{
+    if (!bytes.starts_with(kHeader))
+        return std::nullopt;
+    FieldReader in(bytes.substr(kHeader.size()));
+    RomScan scan;
+    const auto emulator = in.field();
+    const auto mame = in.number(1);
+    auto folders = paths(in);
+    const auto mameIni = in.field();
+    const auto print = in.field();
+    const auto scanned = in.number(1);
+    const auto notReadThrough = in.number(kMostEntries);
+    const auto opened = in.number(kMostEntries);
+    const auto hasMarks = in.number(1);
+    if (!emulator || !mame || !folders || !mameIni || !print || !scanned || !notReadThrough
+        || !opened || !hasMarks)
+        return std::nullopt;
+    scan.place.emulator = std::string(*emulator);
+    scan.place.mame = *mame == 1;
+    scan.place.folders = std::move(*folders);
+    scan.place.mameIni = std::string(*mameIni);
+    scan.place.print = std::string(*print);
+    scan.scanned = *scanned == 1;
+    scan.notReadThrough = *notReadThrough;
+    scan.opened = *opened;
+    if (*hasMarks == 1) {
+        RomMarks marks;
+        const auto games = in.number(kMostEntries);
+        if (!games)
+            return std::nullopt;
+        for (std::uint64_t i = 0; i < *games; ++i) {
+            const auto found = in.number(1);
+            const auto text = in.field();
+            if (!found || !text)
+                return std::nullopt;
+            marks.games.push_back(RomMark{*found == 1, std::string(*text)});
+        }
+        auto sources = paths(in);
+        if (!sources)
+            return std::nullopt;
+        marks.sources = std::move(*sources);
+        scan.marks = std::move(marks);
+    }
+    if (!in.done())
+        return std::nullopt;
+    return scan;
+}
+
+std::string framedRomScan(const RomScan& scan)
+{
+    std::string out;
+    putField(out, encodeRomScan(scan));
+    return out;
+}
+
+FrameTaken takeRomScanFrame(std::string& stream)
+{
+    FrameTaken taken;
+    const std::size_t newline = stream.find('\n');
+    // A length has at most 20 digits: anything longer without a line break is no frame.
+    if (newline == std::string::npos) {
+        taken.failed = stream.size() > 20;
+        return taken;
+    }
+    const std::optional<std::size_t> size =
+        fieldLength(std::string_view(stream).substr(0, newline));
+    if (!size) {
+        taken.failed = true;
+        return taken;
+    }
+    if (*size > stream.size() - newline - 1)
+        return taken; // not all there yet
+    taken.complete = true;
+    taken.scan = decodeRomScan(std::string_view(stream).substr(newline + 1, *size));
+    stream.erase(0, newline + 1 + *size);
+    return taken;
+}
+
+} // namespace tarvenor

@@ -1,0 +1,129 @@
+#include "core/runs/emulator_runs.h"
+
+#include "core/catalogue/catalogue.h"
+#include "core/runs/play_history.h"
+#include "platform/processes/child_reaper.h"
+#include "platform/processes/process_group.h"
+#include "platform/processes/run_log.h"
+
+#include <cmath>
+#include <unistd.h>
+
+namespace tarvenor {
+namespace {
+
+// Enough for every line that explains a failure; the whole log stays on disk.
+constexpr std::size_t kTailBytes = 64 * 1024;
+
+} // namespace
+
+EmulatorRuns::~EmulatorRuns()
+{
+    for (auto& [pid, running] : m_running) {
+        if (running.logFd >= 0)
+            ::close(running.logFd);
+    }
+}
+
+std::optional<std::string> EmulatorRuns::start(Declarations& run, const LaunchControls& controls,
+                                               const SettingsFile& settings,
+                                               ProcessStarter& starter,
+                                               std::string_view knownMissing)
+{
+    const std::string_view title = isCataloguePosition(run.chosenRow)
+                                       ? kCatalogue[static_cast<std::size_t>(run.chosenRow)].title
+                                       : std::string_view();
+    const StartResult result = runGame(run, controls, settings, starter);
+    if (!result.started)
+        return describeFailedStart(result, title, wording());
+    add(result, run.romname, title, knownMissing, run.chosenRow);
+    return std::nullopt;
+}
+
+EmulatorRuns::Ended EmulatorRuns::takeEnded()
+{
+    Ended ended;
+    std::optional<Wording> say;
+    for (const FinishedRun& run : collectEnded()) {
+        ended.any = true;
+        if (run.row >= 0 && countsAsPlay(run))
+            ended.plays.emplace_back(run.row, std::llround(run.seconds));
+        if (!runFailed(run.status) || run.quitByPlayer)
+            continue;
+        if (!say)
+            say = wording();
+        ended.failures.push_back(describeFailedRun(run, *say));
+    }
+    ended.othersRunning = !m_running.empty();
+    return ended;
+}
+
+bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
+                       std::string_view title, std::string_view knownMissing, int row)
+{
+    if (started.pid <= 0 || childEndNotifier() < 0) {
+        if (started.logFd >= 0)
+            ::close(started.logFd);
+        return false;
+    }
+    FinishedRun run;
+    run.romset = std::string(romsetOf(romname));
+    run.title = std::string(title);
+    run.program = started.program.string();
+    run.throughWine = started.throughWine;
+    run.windows32 = started.windows32;
+    run.logPath = started.log.string();
+    run.knownMissing = std::string(knownMissing);
+    run.row = isCataloguePosition(row) ? row : -1;
+    m_running[started.pid] = {std::move(run), started.logFd, std::chrono::steady_clock::now()};
+    return true;
+}
+
+std::vector<pid_t> EmulatorRuns::endAll()
+{
+    std::vector<pid_t> asked;
+    for (auto& [pid, running] : m_running) {
+        // Each emulator starts in a session of its own, whose group has the id of its first
+        // process: the log keeper, which goes on to the end of the game's output, or the game.
+        if (askGroupToEnd(pid)) {
+            running.run.quitByPlayer = true;
+            asked.push_back(pid);
+        }
+    }
+    return asked;
+}
+
+void EmulatorRuns::endWhatIsLeft(const std::vector<pid_t>& groups)
+{
+    for (const pid_t group : groups)
+        endWhatIsLeftOfGroup(group);
+}
+
+int EmulatorRuns::notifier()
+{
+    return childEndNotifier();
+}
+
+std::vector<FinishedRun> EmulatorRuns::collectEnded()
+{
+    std::vector<FinishedRun> finished;
+    for (const ChildEnd& ended : takeEndedChildren()) {
+        const auto it = m_running.find(ended.pid);
+        if (it == m_running.end())
+            continue;
+        Running running = std::move(it->second);
+        m_running.erase(it);
+        FinishedRun& run = running.run;
+        run.status = ended.status;
+        run.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - running.started)
+                .count();
+        run.output = readLogTail(running.logFd, kTailBytes);
+        if (running.logFd >= 0)
+            ::close(running.logFd);
+        finished.push_back(std::move(run));
+    }
+    return finished;
+}
+
+} // namespace tarvenor

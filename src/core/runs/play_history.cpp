@@ -1,0 +1,110 @@
+#include "core/runs/play_history.h"
+
+#include "core/catalogue/catalogue.h"
+#include "platform/saves/profile_file.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace tarvenor {
+namespace {
+
+constexpr std::string_view kSection = "Plays";
+
+std::string keyOf(int row)
+{
+    // The token makes the file readable; the row keeps the rows of one token apart.
+    return std::string(romsetOf(kCatalogue[static_cast<std::size_t>(row)].token)) + "."
+           + std::to_string(row);
+}
+
+bool isDay(std::string_view day)
+{
+    if (day.size() != 10 || day[4] != '-' || day[7] != '-')
+        return false;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+        if (day[i] < '0' || day[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+std::optional<PlayRecord> parse(std::string_view value)
+{
+    PlayRecord record;
+    const char* p = value.data();
+    const char* end = value.data() + value.size();
+    auto number = [&](auto& out) {
+        const auto [next, ec] = std::from_chars(p, end, out);
+        if (ec != std::errc() || next == end || *next != ' ')
+            return false;
+        p = next + 1;
+        return true;
+    };
+    if (!number(record.count) || !number(record.seconds) || record.count < 1 || record.seconds < 0)
+        return std::nullopt;
+    record.lastDay = std::string(p, end);
+    if (!isDay(record.lastDay))
+        return std::nullopt;
+    return record;
+}
+
+std::string shortDuration(long long seconds, const Wording& say)
+{
+    if (seconds < 60)
+        return say(Text::PlayedSeconds, {std::to_string(seconds)});
+    const long long minutes = seconds / 60;
+    if (minutes < 60)
+        return say(Text::PlayedMinutes, {std::to_string(minutes)});
+    return say(Text::PlayedHoursMinutes,
+               {std::to_string(minutes / 60), std::to_string(minutes % 60)});
+}
+
+} // namespace
+
+bool countsAsPlay(const FinishedRun& run)
+{
+    if (!runFailed(run.status) || run.quitByPlayer)
+        return true;
+    return run.knownMissing.empty() && run.seconds >= 1;
+}
+
+PlayHistory::PlayHistory(const std::filesystem::path& programDir)
+    : m_path(programDir / kPlayHistoryFileName)
+{}
+
+std::optional<PlayRecord> PlayHistory::read(int row) const
+{
+    if (!isCataloguePosition(row))
+        return std::nullopt;
+    const ProfileRead value = readSavedProfileString(m_path, kSection, keyOf(row));
+    if (value.count <= 0)
+        return std::nullopt;
+    return parse(value.value);
+}
+
+bool PlayHistory::add(int row, long long seconds, std::string_view day, std::string* failure) const
+{
+    if (!isCataloguePosition(row) || seconds < 0 || !isDay(day))
+        return false;
+    PlayRecord record = read(row).value_or(PlayRecord{});
+    record.count += 1;
+    record.seconds += seconds;
+    record.lastDay = std::string(day);
+    const ProfileWrite write = writeProfileString(
+        m_path, kSection, keyOf(row),
+        std::to_string(record.count) + " " + std::to_string(record.seconds) + " " + record.lastDay);
+    if (!write.stored && failure)
+        *failure = write.failure;
+    return write.stored;
+}
+
+std::string describePlays(const PlayRecord& record, std::string_view date, const Wording& say)
+{
+    const std::string time = shortDuration(record.seconds, say);
+    if (record.count == 1)
+        return say(Text::PlayedOnce, {time, date});
+    return say(Text::PlayedTimes, {std::to_string(record.count), time, date});
+}
+
+} // namespace tarvenor

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/runs/run_report.h"
+#include "core/texts/player_texts.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvenor {
+
+/// What a catalogue row was played: how often, how long in all (to the second), and the day of
+/// the last play (YYYY-MM-DD).
+struct PlayRecord {
+    int count = 0;
+    long long seconds = 0;
+    std::string lastDay;
+};
+
+/// The file beside the settings that keeps what was played, so that it moves with the program
+/// folder; tarvenor.cfg itself stays as the original program reads it.
+inline constexpr std::string_view kPlayHistoryFileName = "tarvenor-plays.cfg";
+
+/// A run that counts as a play: one that started the game. A run that failed at once, or whose
+/// set the game list knew was incomplete, did not.
+bool countsAsPlay(const FinishedRun& run);
+
+/// What was played, one row at a time, through the settings' own crash-safe reads and saves.
+/// Rows that share a romset token are kept apart: each row has a key of its own.
+class PlayHistory {
+public:
+    explicit PlayHistory(const std::filesystem::path& programDir);
+
+    /// The row's record; nothing when it was never played or its value is not one of ours.
+    std::optional<PlayRecord> read(int row) const;
+
+    /// Adds one play of the given length, on day (YYYY-MM-DD). False when it could not be
+    /// stored; failure then says why.
+    bool add(int row, long long seconds, std::string_view day,
+             std::string* failure = nullptr) const;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// "Played 12 times, 3 h 20 min in all, last on 13 Dec 2026", in the player's words; date is the
+/// last day as the locale writes it.
+std::string describePlays(const PlayRecord& record, std::string_view date, const Wording& say);
+
+} // namespace tarvenor

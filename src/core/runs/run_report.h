@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/texts/player_texts.h"
+#include "platform/processes/process_starter.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvenor {
+
+/// What the launcher knows of a run once its program has ended.
+struct FinishedRun {
+    std::string title;   ///< the game's title; "" when no game was chosen
+    std::string romset;  ///< its romset, without the trailing blank
+    std::string program; ///< the file that was started
+    bool throughWine = false;
+    int status = 0;            ///< as waitpid reports it; -1 when it is not known
+    std::string output;        ///< the end of what the program wrote
+    std::string logPath;       ///< where all of it is; "" when it went nowhere
+    bool windows32 = false;    ///< a 32-bit Windows program
+    double seconds = -1;       ///< how long it ran; -1 when it is not known
+    std::string knownMissing;  ///< what the game list knew was missing from its ROM set
+    int row = -1;              ///< the catalogue row that was run; -1 when none was chosen
+    bool quitByPlayer = false; ///< ended because the player asked, from a pad: no failure
+};
+
+/// What makes a line of a run's output explain its failure.
+struct Explaining {
+    /// Wine's warning about its 32-bit part means something only for a 32-bit program: Debian's
+    /// wrapper prints it at every start.
+    bool windows32 = false;
+    /// The launcher already says which files are missing: MAME's own lines about them add nothing.
+    bool missingKnown = false;
+};
+
+/// True for a run that ended with a non-zero exit status or by a signal.
+bool runFailed(int status);
+
+/// The lines of output that say why a run failed: the lines that match what MAME, Wine and the
+/// MAME adapter say when a game cannot run, or else the last few lines. Lines are taken as a
+/// terminal shows them: a bare carriage return starts the line over. Escape sequences, control
+/// characters and bidirectional controls are taken out, and very long lines cut.
+std::vector<std::string> explainingLines(std::string_view output, const Explaining& how = {});
+
+/// The player's message for a failed run, as plain text: first in plain words what happened to
+/// which game, then the program and how it ended, the lines that explain it, and where the whole
+/// output is.
+std::string describeFailedRun(const FinishedRun& run, const Wording& say = Wording());
+
+/// The player's message for a Run whose emulator did not start: the game, then the reason and
+/// what to do.
+std::string describeFailedStart(const StartResult& start, std::string_view title,
+                                const Wording& say = Wording());
+
+} // namespace tarvenor

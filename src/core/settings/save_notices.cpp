@@ -1,0 +1,73 @@
+#include "core/settings/save_notices.h"
+
+#include "core/settings/device_options.h"
+
+#include <utility>
+
+namespace tarvenor {
+namespace {
+
+/// What a save was for, as the player knows it.
+enum class Saved { RunOptions, Joystick, Language, Choice };
+
+Saved whatWasSaved(std::string_view section, std::string_view key)
+{
+    if (section == kJoystickSetting.section && key == kJoystickSetting.key)
+        return Saved::Joystick;
+    if (section == "General" && key == "language")
+        return Saved::Language;
+    if (section == kSoundCardSetting.section
+        && (key == kSoundCardSetting.key || key == kSoundRateSetting.key))
+        return Saved::Choice;
+    return Saved::RunOptions;
+}
+
+std::string failureKey(std::string_view section, std::string_view key, const WriteOutcome& outcome)
+{
+    return std::to_string(static_cast<int>(whatWasSaved(section, key))) + ":"
+           + std::to_string(static_cast<int>(outcome.problem));
+}
+
+} // namespace
+
+std::optional<std::string> SaveNotices::onSave(std::string_view section, std::string_view key,
+                                               const WriteOutcome& outcome,
+                                               const std::function<Wording()>& wording)
+{
+    if (outcome.stored) {
+        // A value that was stored already says nothing of whether the file can be written.
+        if (!outcome.unchanged)
+            m_lastFailure.clear();
+        if (!outcome.unlocked || m_toldUnlocked)
+            return std::nullopt;
+        m_toldUnlocked = true;
+        return (wording ? wording() : Wording())(Text::NoticeUnlocked);
+    }
+    const std::string failure = failureKey(section, key, outcome);
+    if (failure == m_lastFailure)
+        return std::nullopt;
+    m_lastFailure = failure;
+    const Wording say = wording ? wording() : Wording();
+    const Saved saved = whatWasSaved(section, key);
+    static constexpr Text kWhat[] = {Text::NoticeRunOptions, Text::NoticeJoystick,
+                                     Text::NoticeLanguage, Text::NoticeChoice};
+    std::string text = say(kWhat[static_cast<int>(saved)], {outcome.failure});
+    static constexpr std::pair<SaveProblem, Text> kReasons[] = {
+        {SaveProblem::NoPermission, Text::ReasonNoPermission},
+        {SaveProblem::DiskFull, Text::ReasonDiskFull},
+        {SaveProblem::ReadOnlyMedium, Text::ReasonReadOnly},
+        {SaveProblem::Busy, Text::ReasonBusy},
+        {SaveProblem::HeldByOther, Text::ReasonHeldByOther},
+    };
+    // Any other reason is the system's own words, already in the first line.
+    for (const auto& [problem, reason] : kReasons) {
+        if (problem == outcome.problem)
+            text += "\n\n" + say(reason);
+    }
+    // A Run writes its options again at every press; nothing writes a dialog's choice again
+    // but the player making it again.
+    text += "\n\n" + say(saved == Saved::RunOptions ? Text::NextRun : Text::NextChoice);
+    return text;
+}
+
+} // namespace tarvenor

@@ -1,0 +1,72 @@
+#include "core/settings/settings_file.h"
+
+#include "platform/saves/atomic_save.h"
+#include "platform/saves/profile_file.h"
+#include "platform/text/ini_dialect.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace tarvenor {
+namespace {
+
+SaveProblem problemOf(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return SaveProblem::NoPermission;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return SaveProblem::DiskFull;
+    case EROFS:
+        return SaveProblem::ReadOnlyMedium;
+    case EWOULDBLOCK:
+        return SaveProblem::Busy;
+    case EBUSY:
+        return SaveProblem::HeldByOther;
+    default:
+        return SaveProblem::Other;
+    }
+}
+
+} // namespace
+
+SettingsFile::SettingsFile(std::filesystem::path programDir)
+    : m_path(std::move(programDir) / kSettingsFileName)
+{}
+
+bool SettingsFile::canStore(std::string_view value)
+{
+    return !ini::unstorableReason(value).has_value();
+}
+
+TextRead SettingsFile::ReadIni(std::string_view section, std::string_view key) const
+{
+    ProfileRead read = readSavedProfileString(m_path, section, key);
+    if (read.count < 0)
+        return TextRead{{}, true, read.failure};
+    return TextRead{std::move(read.value), false, {}};
+}
+
+WriteOutcome SettingsFile::WriteIni(std::string_view section, std::string_view key,
+                                    std::string_view value) const
+{
+    ProfileWrite write = writeProfileString(m_path, section, key, value);
+    WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged, write.unlocked};
+    if (!write.stored) {
+        std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
+        outcome = WriteOutcome{false, std::move(write.failure), problemOf(write.error)};
+    }
+    if (m_writeObserver)
+        m_writeObserver(section, key, outcome);
+    return outcome;
+}
+
+void SettingsFile::removeSaveLeftovers() const
+{
+    tarvenor::removeSaveLeftovers(m_path);
+}
+
+} // namespace tarvenor
