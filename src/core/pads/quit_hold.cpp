@@ -1,8 +1,9 @@
 #include "core/pads/quit_hold.h"
 
+#include "platform/text/ascii.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -49,7 +50,7 @@ std::string folded(std::string_view text)
     std::string out;
     for (const char c : text) {
         if (c != ' ' && c != '\t')
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            out += asciiLower(c);
     }
     return out;
 }
