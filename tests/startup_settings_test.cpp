@@ -99,3 +99,34 @@ TEST(Transfer, DecidesControlsAndSoundTexts)
         EXPECT_EQ(l.run.soundrate, c.soundrate);
     }
 }
+
+// The combination that ends a game from a pad is read once, with the other settings.
+TEST(Setvar, ReadsTheQuitCombinationAndFallsBackToTheDefaultForAValueNotUnderstood)
+{
+    using Named = std::vector<QuitButton>;
+    const QuitCombination standard;
+    struct Case {
+        const char* name;
+        const char* settings;
+        Named buttons;
+        std::chrono::milliseconds hold;
+    };
+    const Case cases[] = {
+        {"no section", "", standard.buttons, standard.hold},
+        {"its own combination", "[QuitFromPad]\r\nButtons=A + B\r\nHoldSeconds=0.5\r\n",
+         Named{{true, static_cast<int>(PadButton::South)},
+               {true, static_cast<int>(PadButton::East)}},
+         std::chrono::milliseconds(500)},
+        {"buttons not understood", "[QuitFromPad]\r\nButtons=Nothing+Such\r\nHoldSeconds=2\r\n",
+         standard.buttons, std::chrono::milliseconds(2000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        if (*c.settings)
+            test::writeFile(dir / "tarvenor.cfg", c.settings);
+        const QuitCombination read = readQuitCombination(SettingsFile(dir.path()));
+        EXPECT_EQ(read.buttons, c.buttons);
+        EXPECT_EQ(read.hold, c.hold);
+    }
+}

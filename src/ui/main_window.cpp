@@ -3,11 +3,12 @@
 #include "core/catalogue/catalogue.h"
 #include "core/catalogue/game_selection.h"
 #include "core/catalogue/preview.h"
-#include "core/runs/play_history.h"
 #include "core/settings/startup_settings.h"
 #include "platform_qt/picture_loader.h"
 #include "ui/about_box.h"
 #include "ui/device_dialog.h"
+#include "ui/game_list_notes.h"
+#include "ui/game_session_events.h"
 #include "ui/language_chooser.h"
 #include "ui/list_selection.h"
 #include "ui/look.h"
@@ -16,29 +17,24 @@
 #include "ui/option_group.h"
 #include "ui/pad_key_events.h"
 #include "ui/rom_mark_scan.h"
+#include "ui/window_background.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDate>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QTextDocument>
 #include <QTimer>
 
-#include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace tarvenor::ui {
@@ -84,7 +80,9 @@ MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter
             else
                 showNonBlockingMessage(this, QString::fromStdString(*notice));
         });
-    m_emulators.setWording([this] { return wording(); });
+    m_games = new GameSessionEvents(m_context.programDir, this);
+    m_games->sessions().setWording([this] { return wording(); });
+    connectGames();
 }
 
 MainWindow::~MainWindow() = default;
@@ -99,6 +97,8 @@ void MainWindow::buildControls()
     buildMainWindowControls(this);
 
     m_gameList = findChild<QListWidget*>(QStringLiteral("File1"));
+    m_notes = std::make_unique<GameListNotes>(m_gameList, m_context.programDir,
+                                              [this] { return wording(); });
     m_preview = findChild<QLabel*>(QStringLiteral("Image1"));
     for (std::size_t i = 0; i < m_resolution.size(); ++i)
         m_resolution[i] = findChild<QRadioButton*>(QString::fromUtf8(kResolutionControls[i]));
@@ -154,6 +154,7 @@ bool MainWindow::load()
         endProgramWithMessage(kSettingsReadError, *failure);
         return false;
     }
+    m_games->sessions().setQuitCombination(readQuitCombination(m_context.settings));
     if (!dolingua())
         return false;
     applyTransfer();
@@ -270,55 +271,28 @@ void MainWindow::onRunClicked()
 {
     // A notice about a save that failed waits until the game is on its way.
     m_running = true;
-    const std::optional<std::string> failure =
-        m_emulators.start(m_context.run, launchControls(), m_context.settings, m_context.starter,
-                          knownMissing(m_context.run.chosenRow));
+    m_games->start(m_context.run, launchControls(), m_context.settings, m_context.starter,
+                   m_notes->knownMissing(m_context.run.chosenRow));
     m_running = false;
-    if (failure) {
-        showNonBlockingMessage(this, QString::fromStdString(*failure));
-    } else {
-        if (m_endNotifier == nullptr && EmulatorRuns::notifier() >= 0) {
-            m_endNotifier =
-                new QSocketNotifier(EmulatorRuns::notifier(), QSocketNotifier::Read, this);
-            connect(m_endNotifier, &QSocketNotifier::activated, this,
-                    [this] { onEmulatorsEnded(); });
-        }
-        if (m_pads && m_emulators.anyRunning())
-            m_pads->setGameRunning(true, quitCombination());
-        if (m_romMarks)
-            m_romMarks->setGameRunning(m_emulators.anyRunning());
-    }
     if (m_unsavedDuringRun) {
         showNonBlockingMessage(this, QString::fromStdString(*m_unsavedDuringRun));
         m_unsavedDuringRun.reset();
     }
 }
 
-void MainWindow::onEmulatorsEnded()
+void MainWindow::connectGames()
 {
-    const EmulatorRuns::Ended ended = m_emulators.takeEnded();
-    if (!ended.any)
-        return;
-    // Back from the last game: the same title chosen, the list ready for the next one. First, so
-    // that a message about the run stands above the window. While another game the launcher
-    // started still runs, perhaps full screen, the window stays where it is.
-    if (!ended.othersRunning) {
+    connect(m_games, &GameSessionEvents::runningChanged, this, [this](bool running) {
         if (m_pads)
-            m_pads->setGameRunning(false);
+            m_pads->setGameRunning(running, m_games->sessions().quitCombination());
         if (m_romMarks)
-            m_romMarks->setGameRunning(false);
-        comeBack();
-    }
-    for (const std::string& failure : ended.failures)
-        showNonBlockingMessage(this, QString::fromStdString(failure));
-    const PlayHistory history(m_context.programDir);
-    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    for (const auto& [row, seconds] : ended.plays) {
-        std::string failure;
-        if (!history.add(row, seconds, today, &failure))
-            std::fprintf(stderr, "tarvenor: what was played is not kept: %s\n", failure.c_str());
-        showRowNotes(row);
-    }
+            m_romMarks->setGameRunning(running);
+    });
+    connect(m_games, &GameSessionEvents::backToLauncher, this, &MainWindow::comeBack);
+    connect(m_games, &GameSessionEvents::say, this,
+            [this](const QString& message) { showNonBlockingMessage(this, message); });
+    connect(m_games, &GameSessionEvents::played, this,
+            [this](int row) { m_notes->showRowNotes(row); });
 }
 
 void MainWindow::comeBack()
@@ -329,113 +303,33 @@ void MainWindow::comeBack()
     m_gameList->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::onQuitHeld()
-{
-    const std::vector<pid_t> groups = m_emulators.endAll();
-    // At once, not when the games have ended: one that ignores the request keeps its window
-    // until it is ended for good.
-    comeBack();
-    if (!groups.empty())
-        QTimer::singleShot(EmulatorRuns::kGraceToEnd, this,
-                           [groups] { EmulatorRuns::endWhatIsLeft(groups); });
-}
-
-QuitCombination MainWindow::quitCombination() const
-{
-    const TextRead buttons = m_context.settings.ReadIni(kQuitSection, kQuitButtonsKey);
-    const TextRead hold = m_context.settings.ReadIni(kQuitSection, kQuitHoldKey);
-    std::string problem;
-    QuitCombination combination = parseQuitCombination(buttons.value, hold.value, &problem);
-    if (!problem.empty())
-        std::fprintf(stderr, "tarvenor: [%s] in %s: %s; the default is used\n",
-                     std::string(kQuitSection).c_str(), m_context.settings.path().c_str(),
-                     problem.c_str());
-    return combination;
-}
-
-void MainWindow::showRowNotes(int row)
-{
-    QListWidgetItem* item = m_gameList->item(row);
-    if (item == nullptr || !isCataloguePosition(row))
-        return;
-    QStringList notes;
-    if (m_marks)
-        notes << QString::fromStdString(m_marks->games[static_cast<std::size_t>(row)].text);
-    if (const std::optional<PlayRecord> plays = PlayHistory(m_context.programDir).read(row)) {
-        const QDate day = QDate::fromString(QString::fromStdString(plays->lastDay), Qt::ISODate);
-        const std::string date =
-            QLocale::system().toString(day, QLocale::ShortFormat).toStdString();
-        notes << QString::fromStdString(describePlays(*plays, date, wording()));
-    }
-    const QString title = toQString(kCatalogue[static_cast<std::size_t>(row)].title);
-    // Colour is never the only sign: screen readers hear the same words. Plain text, one line
-    // each: the titles, the marks and the plays hold no markup.
-    const QString text = notes.join(QLatin1Char('\n'));
-    item->setData(Qt::AccessibleDescriptionRole, text.isEmpty() ? QVariant() : QVariant(text));
-    item->setToolTip(text.isEmpty() ? title : title + QLatin1Char('\n') + text);
-}
-
 void MainWindow::startPads()
 {
     m_pads = new PadKeyEvents(this, m_gameList, m_runButton, m_context.padsWithoutDevices);
-    connect(m_pads, &PadKeyEvents::quitHeld, this, &MainWindow::onQuitHeld);
+    connect(m_pads, &PadKeyEvents::quitHeld, m_games, &GameSessionEvents::quit);
     // Without SDL the launcher is used as before, with the mouse and the keyboard.
     m_pads->start();
-    if (m_emulators.anyRunning())
-        m_pads->setGameRunning(true, quitCombination());
-}
-
-std::string MainWindow::knownMissing(int row) const
-{
-    if (!m_marks || !isCataloguePosition(row))
-        return {};
-    const RomMark& mark = m_marks->games[static_cast<std::size_t>(row)];
-    return mark.found ? std::string() : mark.text;
-}
-
-void MainWindow::applyRomMarks(const std::optional<RomMarks>& marks)
-{
-    m_marks = marks;
-    // A muted title that still reads on the list's light yellow: 4.4:1.
-    static const QColor kMissing(118, 118, 118);
-    for (const GameEntry& entry : kCatalogue) {
-        const bool found = !marks || marks->games[static_cast<std::size_t>(entry.position)].found;
-        m_gameList->item(entry.position)
-            ->setData(Qt::ForegroundRole, found ? QVariant() : QVariant(kMissing));
-        showRowNotes(entry.position);
-    }
+    if (m_games->anyRunning())
+        m_pads->setGameRunning(true, m_games->sessions().quitCombination());
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     // Which games can play, and the pads, come once the first frame is on screen.
-    if (!std::exchange(m_firstFramePainted, true)) {
-        QTimer::singleShot(0, this, [this] {
-            m_romMarks = new RomMarkScan(m_context.programDir, m_context.romScanner,
-                                         m_context.run.langfilename, this);
-            connect(m_romMarks, &RomMarkScan::marksReady, this, &MainWindow::applyRomMarks);
-            m_romMarks->setGameRunning(m_emulators.anyRunning());
-            m_romMarks->refresh();
-            startPads();
-        });
-    }
-    QPainter painter(this);
-    // Strips of few rows in plain rectangles: a larger or ragged area makes Qt split the colour
-    // conversion across its thread pool, and the hand-over costs more than the conversion.
-    constexpr int kStripRows = 64;
-    for (const QRect& part : event->region() & m_background.rect()) {
-        for (int top = part.top(); top <= part.bottom(); top += kStripRows) {
-            const QRect strip(part.left(), top, part.width(),
-                              std::min(kStripRows, part.bottom() + 1 - top));
-            painter.setClipRect(strip);
-            painter.drawImage(strip.topLeft(), m_background, strip);
-        }
-    }
-    // Qt leaves the window to this paint: what no picture covers, all of it should the picture
-    // be missing, gets the window colour.
-    painter.setClipping(false);
-    for (const QRect& part : event->region() - m_background.rect())
-        painter.fillRect(part, palette().window());
+    if (!std::exchange(m_firstFramePainted, true))
+        QTimer::singleShot(0, this, [this] { startAfterFirstFrame(); });
+    paintWindowBackground(this, event->region(), m_background);
+}
+
+void MainWindow::startAfterFirstFrame()
+{
+    m_romMarks = new RomMarkScan(m_context.programDir, m_context.romScanner,
+                                 m_context.run.langfilename, this);
+    connect(m_romMarks, &RomMarkScan::marksReady, this,
+            [this](const std::optional<RomMarks>& marks) { m_notes->applyRomMarks(marks); });
+    m_romMarks->setGameRunning(m_games->anyRunning());
+    m_romMarks->refresh();
+    startPads();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "core/pads/quit_hold.h"
-#include "core/roms/rom_marks.h"
 #include "core/runs/command_line.h"
-#include "core/runs/emulator_runs.h"
 #include "core/settings/save_notices.h"
 #include "ui/dialog_window.h"
 #include "ui/launcher_context.h"
@@ -12,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -19,13 +17,14 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QSocketNotifier;
 
 namespace tarvenor::ui {
 
 class AboutBox;
 class LanguageChooser;
 class DeviceDialog;
+class GameListNotes;
+class GameSessionEvents;
 class PadKeyEvents;
 class RomMarkScan;
 
@@ -68,30 +67,20 @@ private:
     void applyTransfer();
     void onGameChosen();
     void onRunClicked();
-    /// Hears how the emulators it started ended: says why a failed one failed, and comes back
-    /// to the front with the game still chosen.
-    void onEmulatorsEnded();
-    /// The player held the pad's combination that ends the games: they are asked to end, and
-    /// the launcher comes back to the front at once.
-    void onQuitHeld();
+    /// Connects the games in progress to the window, the pads and the ROM marks.
+    void connectGames();
     /// Back from the games: the window in front, the list focused, the same title chosen.
     void comeBack();
-    /// The combination that ends a game from a pad, as the settings file has it now.
-    QuitCombination quitCombination() const;
-    /// Starts listening to pads and sticks, once the window is on screen.
+    /// Starts the ROM marks and the pads, once the window is on screen.
+    void startAfterFirstFrame();
+    /// Starts listening to pads and sticks.
     void startPads();
-    /// Marks the titles whose ROM sets are not all there; clears the marks for nothing.
-    void applyRomMarks(const std::optional<RomMarks>& marks);
-    /// A title's tip and accessible description: its ROM mark and what was played.
-    void showRowNotes(int row);
     /// Shows on the run button's tip the command that a press would start now.
     void refreshRunTip();
     bool eventFilter(QObject* watched, QEvent* event) override;
     LaunchControls launchControls() const;
     /// The launcher's own words in the current language, read from its file now.
     Wording wording() const;
-    /// What the game list knows is missing from a row's ROM set; "" when it knows of nothing.
-    std::string knownMissing(int row) const;
     LanguageChooser* createLanguageChooser();
     LanguageChooser* loadLanguageChooser();
 
@@ -102,10 +91,8 @@ private:
     SaveNotices m_saveNotices;
     bool m_running = false; ///< inside a Run: a settings notice waits until the start is done
     std::optional<std::string> m_unsavedDuringRun;
-    std::optional<RomMarks> m_marks; ///< what the game list shows of the ROM sets
-
-    EmulatorRuns m_emulators;
-    QSocketNotifier* m_endNotifier = nullptr;
+    std::unique_ptr<GameListNotes> m_notes;
+    GameSessionEvents* m_games = nullptr;
 
     bool m_firstFramePainted = false;
     PadKeyEvents* m_pads = nullptr;

@@ -3,6 +3,8 @@
 #include "core/runs/command_line.h"
 #include "core/settings/device_options.h"
 
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace tarvenor {
@@ -48,6 +50,18 @@ std::optional<std::string> setvar(const SettingsFile& settings, Declarations& ru
         run.*setting.target = std::move(read.value);
     }
     return std::nullopt;
+}
+
+QuitCombination readQuitCombination(const SettingsFile& settings)
+{
+    const TextRead buttons = settings.ReadIni(kQuitSection, kQuitButtonsKey);
+    const TextRead hold = settings.ReadIni(kQuitSection, kQuitHoldKey);
+    std::string problem;
+    QuitCombination combination = parseQuitCombination(buttons.value, hold.value, &problem);
+    if (!problem.empty())
+        std::fprintf(stderr, "tarvenor: [%s] in %s: %s; the default is used\n",
+                     std::string(kQuitSection).c_str(), settings.path().c_str(), problem.c_str());
+    return combination;
 }
 
 StartupTransfer transferSettings(Declarations& run)

@@ -1,0 +1,40 @@
+#include "core/runs/game_sessions.h"
+
+#include "core/runs/play_history.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace tarvenor {
+
+GameSessions::GameSessions(std::filesystem::path programDir) : m_programDir(std::move(programDir))
+{}
+
+std::optional<std::string> GameSessions::start(Declarations& run, const LaunchControls& controls,
+                                               const SettingsFile& settings,
+                                               ProcessStarter& starter,
+                                               std::string_view knownMissing)
+{
+    return m_runs.start(run, controls, settings, starter, knownMissing);
+}
+
+GameSessions::Ended GameSessions::takeEnded(std::string_view day)
+{
+    EmulatorRuns::Ended ended = m_runs.takeEnded();
+    Ended out;
+    out.any = ended.any;
+    out.backToLauncher = ended.any && !ended.othersRunning;
+    out.failures = std::move(ended.failures);
+    if (ended.plays.empty())
+        return out;
+    const PlayHistory history(m_programDir);
+    for (const auto& [row, seconds] : ended.plays) {
+        std::string failure;
+        if (!history.add(row, seconds, day, &failure))
+            std::fprintf(stderr, "tarvenor: what was played is not kept: %s\n", failure.c_str());
+        out.rowsPlayed.push_back(row);
+    }
+    return out;
+}
+
+} // namespace tarvenor

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/pads/quit_hold.h"
+#include "core/runs/emulator_runs.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvenor {
+
+/// Everything between a started game and its end: the emulators the launcher started, what
+/// was played, and the player's quitting from a pad. Windows ask it to start a game and hear
+/// from it how the games ended; they keep no game state of their own.
+class GameSessions {
+public:
+    /// Plays are kept in the play history beside the program in programDir.
+    explicit GameSessions(std::filesystem::path programDir);
+
+    /// Where the words of the messages come from: read when a message is made, English until
+    /// this is set.
+    void setWording(std::function<Wording()> wording) { m_runs.setWording(std::move(wording)); }
+
+    /// The pad combination that ends the games, as read with the other settings at start-up.
+    void setQuitCombination(QuitCombination combination) { m_quit = std::move(combination); }
+    const QuitCombination& quitCombination() const { return m_quit; }
+
+    /// A press of Run: starts the chosen game and watches it until it ends (see
+    /// EmulatorRuns::start). Nothing when the game is on its way; otherwise why it did not start,
+    /// in the player's words.
+    std::optional<std::string> start(Declarations& run, const LaunchControls& controls,
+                                     const SettingsFile& settings, ProcessStarter& starter,
+                                     std::string_view knownMissing = {});
+
+    /// Whether a game the launcher started has not been heard end: the pads, the ROM marks'
+    /// deep check and the window ask.
+    bool anyRunning() const { return m_runs.anyRunning(); }
+
+    /// Readable when a game may have ended; -1 before the first game started.
+    static int notifier() { return EmulatorRuns::notifier(); }
+
+    /// What the games that ended since the last call came to. Their plays are already kept.
+    struct Ended {
+        bool any = false;                  ///< at least one game ended
+        bool backToLauncher = false;       ///< the last game the launcher started has ended
+        std::vector<std::string> failures; ///< a message for each that failed, in words
+        std::vector<int> rowsPlayed;       ///< the rows whose plays were kept, in order
+    };
+    /// Hears the games that ended, and keeps each play in the history with day (YYYY-MM-DD).
+    Ended takeEnded(std::string_view day);
+
+    /// The player held the pad's combination: every game is asked to end (the polite end), and
+    /// that end is no failure. The process groups asked, for endWhatIsLeft after kGraceToEnd.
+    std::vector<pid_t> quit() { return m_runs.endAll(); }
+
+    /// How long the games asked to end have before what is left of them is ended at once.
+    static constexpr std::chrono::seconds kGraceToEnd = EmulatorRuns::kGraceToEnd;
+
+    /// The firm end: whatever is left of groups is ended at once.
+    static void endWhatIsLeft(const std::vector<pid_t>& groups)
+    {
+        EmulatorRuns::endWhatIsLeft(groups);
+    }
+
+private:
+    std::filesystem::path m_programDir;
+    EmulatorRuns m_runs;
+    QuitCombination m_quit;
+};
+
+} // namespace tarvenor

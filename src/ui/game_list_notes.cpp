@@ -1,0 +1,65 @@
+#include "ui/game_list_notes.h"
+
+#include "core/catalogue/catalogue.h"
+#include "core/runs/play_history.h"
+#include "ui/look.h"
+
+#include <QColor>
+#include <QDate>
+#include <QListWidget>
+#include <QLocale>
+#include <QStringList>
+
+#include <utility>
+
+namespace tarvenor::ui {
+
+GameListNotes::GameListNotes(QListWidget* list, std::filesystem::path programDir,
+                             std::function<Wording()> wording)
+    : m_list(list), m_programDir(std::move(programDir)), m_wording(std::move(wording))
+{}
+
+void GameListNotes::applyRomMarks(const std::optional<RomMarks>& marks)
+{
+    m_marks = marks;
+    // A muted title that still reads on the list's light yellow: 4.4:1.
+    static const QColor kMissing(118, 118, 118);
+    for (const GameEntry& entry : kCatalogue) {
+        const bool found = !marks || marks->games[static_cast<std::size_t>(entry.position)].found;
+        m_list->item(entry.position)
+            ->setData(Qt::ForegroundRole, found ? QVariant() : QVariant(kMissing));
+        showRowNotes(entry.position);
+    }
+}
+
+void GameListNotes::showRowNotes(int row)
+{
+    QListWidgetItem* item = m_list->item(row);
+    if (item == nullptr || !isCataloguePosition(row))
+        return;
+    QStringList notes;
+    if (m_marks)
+        notes << QString::fromStdString(m_marks->games[static_cast<std::size_t>(row)].text);
+    if (const std::optional<PlayRecord> plays = PlayHistory(m_programDir).read(row)) {
+        const QDate day = QDate::fromString(QString::fromStdString(plays->lastDay), Qt::ISODate);
+        const std::string date =
+            QLocale::system().toString(day, QLocale::ShortFormat).toStdString();
+        notes << QString::fromStdString(describePlays(*plays, date, m_wording()));
+    }
+    const QString title = toQString(kCatalogue[static_cast<std::size_t>(row)].title);
+    // Colour is never the only sign: screen readers hear the same words. Plain text, one line
+    // each: the titles, the marks and the plays hold no markup.
+    const QString text = notes.join(QLatin1Char('\n'));
+    item->setData(Qt::AccessibleDescriptionRole, text.isEmpty() ? QVariant() : QVariant(text));
+    item->setToolTip(text.isEmpty() ? title : title + QLatin1Char('\n') + text);
+}
+
+std::string GameListNotes::knownMissing(int row) const
+{
+    if (!m_marks || !isCataloguePosition(row))
+        return {};
+    const RomMark& mark = m_marks->games[static_cast<std::size_t>(row)];
+    return mark.found ? std::string() : mark.text;
+}
+
+} // namespace tarvenor::ui

@@ -1,0 +1,109 @@
+// Games in progress: the launcher comes back when the last game ends, each play is kept, and a
+// quit from the pad is no failure.
+#include "core/catalogue/catalogue.h"
+#include "core/catalogue/game_selection.h"
+#include "core/runs/game_sessions.h"
+#include "core/runs/play_history.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <poll.h>
+#include <sys/stat.h>
+
+using namespace tarvenor;
+using tarvenor::test::TempDir;
+using tarvenor::test::writeFile;
+
+namespace {
+
+/// Waits, generously, until at least one game has been heard end.
+GameSessions::Ended waitForEnd(GameSessions& sessions)
+{
+    GameSessions::Ended ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended.any && std::chrono::steady_clock::now() < deadline) {
+        pollfd watch{GameSessions::notifier(), POLLIN, 0};
+        ::poll(&watch, 1, 100);
+        ended = sessions.takeEnded("2026-12-14");
+    }
+    return ended;
+}
+
+struct Program {
+    Program(const std::string& script)
+    {
+        writeFile(dir / "cps2mame.exe", "#!/bin/sh\n" + script);
+        ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    }
+    /// Runs the game of row as a press of Run does.
+    std::optional<std::string> run(GameSessions& sessions, int row)
+    {
+        Declarations declarations;
+        SelectGame(declarations, row);
+        return sessions.start(declarations, LaunchControls{}, settings, starter);
+    }
+    TempDir dir;
+    SettingsFile settings{dir.path()};
+    DetachedProcessStarter starter{dir.path()};
+};
+
+} // namespace
+
+TEST(GameSessions, TheLauncherComesBackWhenTheLastGameEndsAndEachPlayIsKept)
+{
+    // The first game runs until it is let go; the second ends at once.
+    Program program("if mkdir first.lock 2>/dev/null; then\n"
+                    "  while [ ! -e release ]; do sleep 0.05; done\nfi\nexit 0\n");
+    GameSessions sessions(program.dir.path());
+    EXPECT_FALSE(sessions.anyRunning());
+    ASSERT_EQ(program.run(sessions, 3), std::nullopt);
+    ASSERT_TRUE(sessions.anyRunning());
+    ASSERT_EQ(program.run(sessions, 7), std::nullopt);
+
+    GameSessions::Ended ended = waitForEnd(sessions);
+    EXPECT_FALSE(ended.backToLauncher) << "a game the launcher started still runs";
+    EXPECT_TRUE(sessions.anyRunning());
+    EXPECT_EQ(ended.rowsPlayed, std::vector<int>{7});
+    EXPECT_TRUE(ended.failures.empty());
+
+    writeFile(program.dir / "release", "");
+    ended = waitForEnd(sessions);
+    EXPECT_TRUE(ended.backToLauncher);
+    EXPECT_FALSE(sessions.anyRunning());
+    EXPECT_EQ(ended.rowsPlayed, std::vector<int>{3});
+
+    const PlayHistory history(program.dir.path());
+    for (const int row : {3, 7}) {
+        const std::optional<PlayRecord> played = history.read(row);
+        ASSERT_TRUE(played.has_value()) << row;
+        EXPECT_EQ(played->count, 1);
+        EXPECT_EQ(played->lastDay, "2026-12-14");
+    }
+}
+
+TEST(GameSessions, AGameEndedFromThePadIsNoFailureAndAGameThatFailedAtOnceIsNoPlay)
+{
+    {
+        Program program("exec sleep 600\n");
+        GameSessions sessions(program.dir.path());
+        ASSERT_EQ(program.run(sessions, 5), std::nullopt);
+        const std::vector<pid_t> groups = sessions.quit();
+        ASSERT_EQ(groups.size(), 1u);
+        const GameSessions::Ended ended = waitForEnd(sessions);
+        EXPECT_TRUE(ended.backToLauncher);
+        EXPECT_TRUE(ended.failures.empty()) << ended.failures.front();
+        GameSessions::endWhatIsLeft(groups);
+    }
+    {
+        Program program("echo 'no such ROM' >&2\nexit 3\n");
+        GameSessions sessions(program.dir.path());
+        ASSERT_EQ(program.run(sessions, 5), std::nullopt);
+        const GameSessions::Ended ended = waitForEnd(sessions);
+        EXPECT_TRUE(ended.backToLauncher);
+        ASSERT_EQ(ended.failures.size(), 1u);
+        EXPECT_TRUE(ended.rowsPlayed.empty());
+        EXPECT_FALSE(PlayHistory(program.dir.path()).read(5).has_value());
+    }
+}
