@@ -83,8 +83,8 @@ QCursor customPointer()
 
 void useStandardPointerOnControls(QWidget* window)
 {
-    // Labels and pictures included: a control inherits its window's pointer in Qt, but on the
-    // design's platform it shows its own, the standard arrow, unless it was given another.
+    // Labels and pictures included: a control inherits its window's pointer in Qt, but on
+    // Windows it shows its own, the standard arrow, unless it was given another.
     for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->setCursor(Qt::ArrowCursor);
 }

@@ -2,8 +2,9 @@
 
 #include "core/pads/pad_navigation.h"
 #include "core/pads/quit_hold.h"
-// The one place where the windows take a platform service without the core: pads are heard on
-// the window's thread, as keys are.
+// A seam the windows take from the platform directly, as they do the process starter and the
+// ROM scanner's process (docs/ARCHITECTURE.md): pads are heard on the window's thread, as keys
+// are.
 #include "platform/pads/pad_input.h"
 
 #include <QObject>

@@ -1,7 +1,9 @@
 #include "ui/rom_mark_scan.h"
 
+#include "core/roms/rom_places.h"
+// A seam the scan takes from the platform directly: the scanner is a program of its own, and
+// starting it and collecting its end are operating-system services the event loop waits on.
 #include "platform/processes/helper_process.h"
-#include "platform/processes/program_search.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -238,7 +240,8 @@ void RomMarkScan::watch(const RomPlace& place, const std::optional<RomMarks>& ma
     // taken out) and the folders that hold them, the mame.ini that names them, and each archive
     // read (a copy that was still being written).
     QStringList paths;
-    for (const std::filesystem::path& search : programSearchPlaces(m_programDir, ::getenv("PATH")))
+    for (const std::filesystem::path& search :
+         emulatorSearchFolders(m_programDir, ::getenv("PATH")))
         paths << QFile::decodeName(search.c_str());
     m_rescanFolders.clear();
     for (const std::filesystem::path& folder : place.folders) {

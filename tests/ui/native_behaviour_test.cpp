@@ -1,5 +1,5 @@
-// The windows behave as on the platform the design comes from: option groups, plain-text
-// captions, pointers, mouse buttons, no command-line options, and the Run button's tip.
+// The windows behave as Windows windows do: option groups, plain-text captions, pointers,
+// mouse buttons, no command-line options, and the Run button's tip.
 #include "core/runs/command_line.h"
 #include "gif_writer.h"
 #include "launcher_fixture.h"

@@ -28,11 +28,17 @@ bool isMameAdapter(const std::filesystem::path& emulator)
     return !ec && target.filename() == kMameAdapterName;
 }
 
+std::vector<std::filesystem::path> emulatorSearchFolders(const std::filesystem::path& programDir,
+                                                         const char* pathValue)
+{
+    return programSearchPlaces(programDir, pathValue);
+}
+
 RomPlace romPlaceFor(const std::filesystem::path& programDir, const char* pathValue,
                      const char* home)
 {
     const ProgramLookup lookup =
-        findProgram("cps2mame.exe", programSearchPlaces(programDir, pathValue));
+        findProgram("cps2mame.exe", emulatorSearchFolders(programDir, pathValue));
     RomPlace place;
     place.emulator = lookup.found;
     place.print = lookup.found.string();

@@ -27,6 +27,11 @@ inline constexpr std::string_view kMameAdapterName = "cps2mame-mame";
 /// Whether the emulator file, after any links, is the MAME adapter.
 bool isMameAdapter(const std::filesystem::path& emulator);
 
+/// Every folder where Run looks for the emulator, in order (the search of romPlaceFor): the
+/// emulator may come, go or change kind in any of them.
+std::vector<std::filesystem::path> emulatorSearchFolders(const std::filesystem::path& programDir,
+                                                         const char* pathValue);
+
 /// Where the marks come from for the launcher in programDir. home is the HOME that MAME and its
 /// adapter read mame.ini from.
 RomPlace romPlaceFor(const std::filesystem::path& programDir, const char* pathValue,
