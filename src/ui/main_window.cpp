@@ -75,7 +75,7 @@ MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter
             if (!notice)
                 return;
             // During a Run the game starts first; the notice follows it.
-            if (m_running)
+            if (m_insideRun)
                 m_unsavedDuringRun = *notice;
             else
                 showNonBlockingMessage(this, QString::fromStdString(*notice));
@@ -270,10 +270,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::onRunClicked()
 {
     // A notice about a save that failed waits until the game is on its way.
-    m_running = true;
+    m_insideRun = true;
     m_games->start(m_context.run, launchControls(), m_context.settings, m_context.starter,
                    m_notes->knownMissing(m_context.run.chosenRow));
-    m_running = false;
+    m_insideRun = false;
     if (m_unsavedDuringRun) {
         showNonBlockingMessage(this, QString::fromStdString(*m_unsavedDuringRun));
         m_unsavedDuringRun.reset();

@@ -89,7 +89,7 @@ private:
     QListWidget* m_gameList = nullptr;
     QPushButton* m_runButton = nullptr;
     SaveNotices m_saveNotices;
-    bool m_running = false; ///< inside a Run: a settings notice waits until the start is done
+    bool m_insideRun = false; ///< inside a Run: a settings notice waits until the start is done
     std::optional<std::string> m_unsavedDuringRun;
     std::unique_ptr<GameListNotes> m_notes;
     GameSessionEvents* m_games = nullptr;
