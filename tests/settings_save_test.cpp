@@ -24,6 +24,7 @@
 
 using namespace tarvenor;
 using tarvenor::test::asUnprivilegedUser;
+using tarvenor::test::cutShortSave;
 using tarvenor::test::endSavesAt;
 using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
@@ -532,14 +533,7 @@ TEST(SettingsSave, OfTwoJournalsTheNewerIsPutBackAndBothGo)
         // Each save is cut short once its journal is written; the first's is moved out of the
         // way so that the second does not finish it first.
         for (const char* value : {"2", "3"}) {
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                endSavesAt(SaveStep::JournalWritten);
-                writeProfileString(file, "A", "k", value);
-                _exit(1);
-            }
-            ::waitpid(child, nullptr, 0);
+            cutShortSave(file, "A", "k", value, SaveStep::JournalWritten);
             ASSERT_TRUE(std::filesystem::exists(beside)) << value;
             std::filesystem::rename(beside, dir / (std::string("journal ") + value));
         }

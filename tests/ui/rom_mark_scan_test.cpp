@@ -128,6 +128,19 @@ protected:
         return scan;
     }
 
+    /// A scan whose marks call for the deep check, and the check under way, waiting after its
+    /// first report for the test to let it go on to its second.
+    std::unique_ptr<ui::RomMarkScan> startDeepCheck()
+    {
+        report("scan", 1, "listed", 1);
+        report("deep", 1, "read 1");
+        report("deep", 2, "read 2");
+        auto scan = startScan();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() == 2; }, 20000));
+        EXPECT_EQ(said.back(), "read 1");
+        return scan;
+    }
+
     TempDir program;
     TempDir data;
     std::filesystem::path disks = data / "disks";
@@ -153,12 +166,7 @@ TEST_F(RomMarkScanSteps, MarksComeOneAtATimeWhileTheScannerGoesOn)
 // A game started during the deep check stops it, and the check goes on once the game has ended.
 TEST_F(RomMarkScanSteps, TheDeepCheckIsStoppedForAGameAndGoesOnAfterIt)
 {
-    report("scan", 1, "listed", 1);
-    report("deep", 1, "read 1");
-    report("deep", 2, "read 2");
-    const auto scan = startScan();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return said.size() == 2; }, 20000));
-    ASSERT_EQ(said.back(), "read 1");
+    const auto scan = startDeepCheck();
     const pid_t deep = pidOf("deep");
     ASSERT_GT(deep, 1);
 
@@ -176,11 +184,7 @@ TEST_F(RomMarkScanSteps, TheDeepCheckIsStoppedForAGameAndGoesOnAfterIt)
 // A new scan (a set copied in) ends the deep check under way and comes at once.
 TEST_F(RomMarkScanSteps, ANewScanStopsTheDeepCheckUnderWay)
 {
-    report("scan", 1, "listed", 1);
-    report("deep", 1, "read 1");
-    report("deep", 2, "read 2");
-    const auto scan = startScan();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return said.size() == 2; }, 20000));
+    const auto scan = startDeepCheck();
     const pid_t deep = pidOf("deep");
     ASSERT_GT(deep, 1);
 
