@@ -12,15 +12,13 @@
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <future>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace tarvenor;
 using tarvenor::test::asUnprivilegedUser;
@@ -556,42 +554,35 @@ TEST(SettingsSave, OfTwoJournalsTheNewerIsPutBackAndBothGo)
 
 // A save waits out another save, but a program that keeps the file locked for reading once that
 // save is done is named for what it is: no launcher's save.
+namespace {
+int g_otherSave = -1; ///< the other save's descriptor, whose lock becomes a reader's
+} // namespace
+
 TEST(SettingsSave, AReaderLockAfterAnotherSaveIsNamedForWhatItIs)
 {
     TempDir dir;
     const auto file = dir / "tarvenor.cfg";
     writeFile(file, "[A]\r\nk=1\r\n");
-    const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    g_otherSave = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
-    // Whether a save waits on this file's lock: its waiter is listed, marked "->".
-    const std::string inode = ":" + std::to_string(statOf(file).st_ino) + " ";
-    auto waiting = [&] {
-        std::ifstream locks("/proc/locks");
-        for (std::string line; std::getline(locks, line);) {
-            if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
-                return true;
-        }
-        return false;
-    };
+    ASSERT_EQ(::fcntl(g_otherSave, F_OFD_SETLK, &lock), 0);
+    // Once the save has seen the other save's lock and waits for it, that save is done and its
+    // program goes on reading.
+    setSaveStepHook([](SaveStep step) {
+        if (step != SaveStep::WaitingForAnotherSave)
+            return;
+        struct flock reader {};
+        reader.l_type = F_RDLCK;
+        reader.l_whence = SEEK_SET;
+        EXPECT_EQ(::fcntl(g_otherSave, F_OFD_SETLK, &reader), 0);
+    });
     const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    // Long enough that the save is still waiting when the other program's lock changes, however
-    // busy the machine.
-    std::future<FileLockOutcome> outcome = std::async(
-        std::launch::async, [fd] { return lockFile(fd, true, std::chrono::seconds(5)); });
-    while (!waiting())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    // The save began before it was seen waiting: past this, it has given up on a reader's lock
-    // and waits for a save.
-    const auto seen = std::chrono::steady_clock::now();
-    std::this_thread::sleep_until(seen + kReaderPatience + std::chrono::milliseconds(400));
-    lock.l_type = F_RDLCK; // the save is done; the program goes on reading
-    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
-    EXPECT_EQ(outcome.get(), FileLockOutcome::HeldByOther);
+    EXPECT_EQ(lockFile(fd, true, kSaveLockTimeout), FileLockOutcome::HeldByOther);
+    setSaveStepHook(nullptr);
     ::close(fd);
-    ::close(other);
+    ::close(std::exchange(g_otherSave, -1));
 }
 
 TEST(SettingsSave, ALockHeldTooLongFailsTheSaveInsteadOfHanging)
