@@ -19,9 +19,11 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -237,28 +239,38 @@ TEST(RomScanner, TheDeepCheckEndsWithTheLauncherThatStartedIt)
     }
     int told[2];
     ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+    // Everything the stand-in launcher needs is made before it forks: it only starts the check.
+    ::fcntl(report[1], F_SETFL, ::fcntl(report[1], F_GETFL) & ~O_NONBLOCK);
+    std::vector<std::string> environment = {"HOME=" + dir.path().string(),
+                                            "XDG_STATE_HOME=" + (dir / "state").string()};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view text(*variable);
+        if (!text.starts_with("HOME=") && !text.starts_with("XDG_STATE_HOME="))
+            environment.emplace_back(text);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = dir.path().string();
+    std::string name = "tarvenor-rom-scan", deepFlag = "--deep", language = "english.dat";
+    char* argv[] = {name.data(), deepFlag.data(), program.data(), language.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
     const pid_t launcher = ::fork();
     ASSERT_GE(launcher, 0);
     if (launcher == 0) {
         // A stand-in for the launcher: it starts the deep check, says its id, and waits.
-        ::setenv("HOME", dir.path().c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
-        const int flags = ::fcntl(report[1], F_GETFL);
-        ::fcntl(report[1], F_SETFL, flags & ~O_NONBLOCK);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
-        const std::string program = dir.path().string();
-        char* argv[] = {const_cast<char*>("tarvenor-rom-scan"), const_cast<char*>("--deep"),
-                        const_cast<char*>(program.c_str()), const_cast<char*>("english.dat"),
-                        nullptr};
         pid_t scanner = -1;
-        if (::posix_spawn(&scanner, TARVENOR_ROM_SCANNER, &actions, nullptr, argv, environ) != 0)
+        if (::posix_spawn(&scanner, TARVENOR_ROM_SCANNER, &actions, nullptr, argv, envp.data())
+            != 0)
             _exit(1);
         [[maybe_unused]] const auto said = ::write(told[1], &scanner, sizeof scanner);
         for (;;)
             ::pause();
     }
+    posix_spawn_file_actions_destroy(&actions);
     ::close(told[1]);
     pid_t scanner = -1;
     ASSERT_EQ(::read(told[0], &scanner, sizeof scanner), static_cast<ssize_t>(sizeof scanner));
