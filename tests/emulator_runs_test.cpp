@@ -214,6 +214,8 @@ TEST(EmulatorRuns, HearsHowEachStartedEmulatorEndedAndWhatItWrote)
         {"exit 3 with a line on standard error", "echo 'no such ROM' >&2\nexit 3\n", true,
          "no such ROM"},
         {"killed by a signal", "echo about to crash\nkill -9 $$\n", true, "about to crash", true},
+        // A signal the log keeper itself ignores, as a player's quit from the pad sends it.
+        {"ended by SIGTERM", "echo asked to end\nkill -TERM $$\n", true, "asked to end", true},
         {"the adapter without a game",
          "echo 'cps2mame-mame: No game chosen: pick a title in the list, then Run This Game' >&2\n"
          "exit 2\n",

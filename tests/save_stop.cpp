@@ -1,5 +1,8 @@
 #include "save_stop.h"
 
+#include "platform/saves/profile_file.h"
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarvenor::test {
@@ -19,6 +22,19 @@ void endSavesAt(SaveStep step)
 {
     g_stopAt = step;
     setSaveStepHook(stopAtStep);
+}
+
+void cutShortSave(const std::filesystem::path& file, const std::string& section,
+                  const std::string& key, const std::string& value, SaveStep step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        endSavesAt(step);
+        writeProfileString(file, section, key, value);
+        _exit(1);
+    }
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
 }
 
 } // namespace tarvenor::test

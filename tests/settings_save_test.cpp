@@ -1,5 +1,6 @@
 // What a save does to the file on disk: links, owners, folders, leftovers and unchanged content.
 #include "core/settings/settings_file.h"
+#include "platform/files/cache_file.h"
 #include "platform/saves/file_lock.h"
 #include "platform/saves/profile_file.h"
 #include "platform/saves/save_steps.h"
@@ -17,9 +18,11 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace tarvenor;
 using tarvenor::test::asUnprivilegedUser;
+using tarvenor::test::cutShortSave;
 using tarvenor::test::endSavesAt;
 using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
@@ -225,6 +228,8 @@ TEST(SettingsSave, RemovesOnlyItsOwnStaleTemporaries)
          }},
         {"the start of the launcher",
          [](const auto& file) { SettingsFile(file.parent_path()).removeSaveLeftovers(); }},
+        // A scanner killed while it stored its cache leaves the same kind of temporary.
+        {"a cache stored", [](const auto& file) { storeCacheFile(file, "[A]\r\nk=1\r\n"); }},
     };
     for (const Trigger& t : triggers) {
         SCOPED_TRACE(t.name);
@@ -504,6 +509,80 @@ TEST(SettingsSave, JournalsTakeTheFilesModeAndAShortOneIsRemoved)
     EXPECT_EQ(readSavedProfileString(file, "Video", "key5").value, "value 5");
     EXPECT_EQ(readFile(file), settingsWith(10));
     EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+// Two saves cut short, their journals in two places: the one written last is put back, whichever
+// place holds it, and both go, so that the older never comes back over the settings.
+TEST(SettingsSave, OfTwoJournalsTheNewerIsPutBackAndBothGo)
+{
+    for (const bool newerBeside : {true, false}) {
+        SCOPED_TRACE(newerBeside ? "the newer beside the file" : "the newer in the state folder");
+        const StateFolder state;
+        TempDir dir;
+        const auto file = dir / "tarvenor.cfg";
+        writeFile(file, "[A]\r\nk=1\r\n");
+        std::filesystem::create_hard_link(file, dir / "twin.cfg"); // the saves go in place
+        const auto beside = dir / ".tarvenor.cfg.tarvenor-journal";
+        const struct stat st = statOf(file);
+        const auto inState =
+            state.journals()
+            / (std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + ".tarvenor-journal");
+        std::filesystem::create_directories(state.journals());
+        // Each save is cut short once its journal is written; the first's is moved out of the
+        // way so that the second does not finish it first.
+        for (const char* value : {"2", "3"}) {
+            cutShortSave(file, "A", "k", value, SaveStep::JournalWritten);
+            ASSERT_TRUE(std::filesystem::exists(beside)) << value;
+            std::filesystem::rename(beside, dir / (std::string("journal ") + value));
+        }
+        const auto older = dir / "journal 2";
+        const auto newer = dir / "journal 3";
+        const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, older.c_str(), anHourAgo, 0), 0);
+        std::filesystem::rename(older, newerBeside ? inState : beside);
+        std::filesystem::rename(newer, newerBeside ? beside : inState);
+        ASSERT_EQ(readFile(file), "[A]\r\nk=1\r\n");
+
+        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "3");
+        EXPECT_FALSE(std::filesystem::exists(beside));
+        EXPECT_FALSE(std::filesystem::exists(inState));
+        EXPECT_EQ(readSavedProfileString(dir / "twin.cfg", "A", "k").value, "3")
+            << "the next access puts nothing back";
+        EXPECT_EQ(readFile(file), "[A]\r\nk=3\r\n");
+    }
+}
+
+// A save waits out another save, but a program that keeps the file locked for reading once that
+// save is done is named for what it is: no launcher's save.
+namespace {
+int g_otherSave = -1; ///< the other save's descriptor, whose lock becomes a reader's
+} // namespace
+
+TEST(SettingsSave, AReaderLockAfterAnotherSaveIsNamedForWhatItIs)
+{
+    TempDir dir;
+    const auto file = dir / "tarvenor.cfg";
+    writeFile(file, "[A]\r\nk=1\r\n");
+    g_otherSave = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(g_otherSave, F_OFD_SETLK, &lock), 0);
+    // Once the save has seen the other save's lock and waits for it, that save is done and its
+    // program goes on reading.
+    setSaveStepHook([](SaveStep step) {
+        if (step != SaveStep::WaitingForAnotherSave)
+            return;
+        struct flock reader {};
+        reader.l_type = F_RDLCK;
+        reader.l_whence = SEEK_SET;
+        EXPECT_EQ(::fcntl(g_otherSave, F_OFD_SETLK, &reader), 0);
+    });
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(lockFile(fd, true, kSaveLockTimeout), FileLockOutcome::HeldByOther);
+    setSaveStepHook(nullptr);
+    ::close(fd);
+    ::close(std::exchange(g_otherSave, -1));
 }
 
 TEST(SettingsSave, ALockHeldTooLongFailsTheSaveInsteadOfHanging)

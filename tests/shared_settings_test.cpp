@@ -20,6 +20,7 @@
 
 using namespace tarvenor;
 using tarvenor::test::asUser;
+using tarvenor::test::cutShortSave;
 using tarvenor::test::endSavesAt;
 using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
@@ -266,14 +267,11 @@ TEST(SharedSettings, TwoFoldersLinkedToOneFileShareItsLockAndJournal)
         EXPECT_EQ(readProfileString(first, "Writers", folder).value, std::to_string(kRounds - 1))
             << folder;
 
-    const pid_t crashed = ::fork();
-    ASSERT_GE(crashed, 0);
-    if (crashed == 0) {
-        endSavesAt(SaveStep::HalfRewritten);
-        writeProfileString(first, "A", "k", "through one");
-        _exit(1);
-    }
-    ::waitpid(crashed, nullptr, 0);
+    // A save through the first folder cut short halfway, twice: read through the second, the
+    // file is never taken as whole, and a save through the second finishes it first.
+    cutShortSave(first, "A", "k", "through one, then read", SaveStep::HalfRewritten);
+    EXPECT_EQ(readSavedProfileString(second, "A", "k").value, "through one, then read");
+    cutShortSave(first, "A", "k", "through one", SaveStep::HalfRewritten);
     ASSERT_TRUE(writeProfileString(second, "A", "other", "through two").stored);
     EXPECT_EQ(readSavedProfileString(first, "A", "k").value, "through one");
     EXPECT_EQ(readSavedProfileString(first, "A", "other").value, "through two")

@@ -41,6 +41,12 @@ public:
     /// Reads what the pads did and acts on it. The pads wake it; a test may call it at once.
     void poll();
 
+    /// For tests: pads without a device node are watched through node (see PadInput).
+    void watchPadsWithoutNodeThrough(std::string node)
+    {
+        m_input.watchPadsWithoutNodeThrough(std::move(node));
+    }
+
     /// The SDL version in use; empty before start.
     std::string sdlVersion() const { return m_input.sdlVersion(); }
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
@@ -288,6 +289,9 @@ struct QuitCase {
     bool ends;
     bool gameIgnoresTheRequest = false;
     const char* settings = nullptr; ///< the settings file, when not the launcher's first
+    /// The pads are heard through an event node, which wakes the launcher only when one is used:
+    /// no timer looks at them.
+    bool throughEventNode = false;
 };
 
 constexpr const char* kOwnCombination = "[QuitFromPad]\r\nButtons=A + B\r\nHoldSeconds=0.5\r\n";
@@ -326,6 +330,13 @@ const QuitCase kQuitCases[] = {
      false,
      false,
      kOwnCombination},
+    {"PadsHeardThroughAnEventNode",
+     false,
+     {{0, kStart, true, 0}, {0, kBack, true, 2500}},
+     true,
+     false,
+     nullptr,
+     true},
 };
 
 /// A process that exists and has not ended: a zombie has.
@@ -359,8 +370,11 @@ TEST_P(QuitFromPad, OnlyTheWholeCombinationHeldFreshlyEndsTheGameAndItsChildren)
     const QuitCase& c = GetParam();
     // A game with a child of its own, each writing its process id; the log keeper starts it, as
     // it does beside the launcher.
+    // One that answers the request notes that it was asked, then ends by the signal.
     writeFile(dir / "cps2mame.exe",
-              std::string("#!/bin/sh\n") + (c.gameIgnoresTheRequest ? "trap '' TERM\n" : "")
+              std::string("#!/bin/sh\n")
+                  + (c.gameIgnoresTheRequest ? "trap '' TERM\n"
+                                             : "trap 'echo > asked; trap - TERM; kill $$' TERM\n")
                   + "sleep 600 &\necho $! > child.pid\necho $$ > game.tmp\nmv game.tmp game.pid\n"
                     "wait\nwait\n");
     ::chmod((dir / "cps2mame.exe").c_str(), 0755);
@@ -369,6 +383,19 @@ TEST_P(QuitFromPad, OnlyTheWholeCombinationHeldFreshlyEndsTheGameAndItsChildren)
     if (c.settings)
         writeSettings(c.settings);
     ui::PadKeyEvents& pads = startWithPads(&starter);
+    // The node stands for the pads' own: the test makes it readable whenever a pad is used.
+    const auto node = dir / "event-node";
+    int nodeWriter = -1;
+    if (c.throughEventNode) {
+        ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+        nodeWriter = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(nodeWriter, 0);
+        pads.watchPadsWithoutNodeThrough(node);
+    }
+    const std::unique_ptr<int, void (*)(int*)> closeNode(&nodeWriter, [](int* fd) {
+        if (*fd >= 0)
+            ::close(*fd);
+    });
     std::vector<VirtualPad> pad;
     pad.push_back(VirtualPad::gamepad());
     pad.push_back(VirtualPad::gamepad());
@@ -406,6 +433,9 @@ TEST_P(QuitFromPad, OnlyTheWholeCombinationHeldFreshlyEndsTheGameAndItsChildren)
     // device node, keeps no queue of what changed between two reads.
     for (const PadMove& move : c.moves) {
         pad[static_cast<std::size_t>(move.pad)].button(move.button, move.held);
+        if (nodeWriter >= 0) {
+            EXPECT_EQ(::write(nodeWriter, "e", 1), 1);
+        }
         if (move.waitMs == 0)
             pads.poll();
         QTest::qWait(move.waitMs);
@@ -418,6 +448,9 @@ TEST_P(QuitFromPad, OnlyTheWholeCombinationHeldFreshlyEndsTheGameAndItsChildren)
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !running(game) && !running(child); }, 10000))
         << "the game and its child end";
+    if (!c.gameIgnoresTheRequest) {
+        EXPECT_TRUE(std::filesystem::exists(dir / "asked")) << "the game was asked to end";
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(-group, 0) != 0; }, 5000))
         << "nothing is left in the game's group";
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get())) << "the launcher is back in front";

@@ -79,6 +79,11 @@ void PadInput::watchDevices()
     std::vector<std::string> nodes;
     m_unwatchedPad = false;
     for (const std::string& path : m_sdl.devicePaths()) {
+        if (path.empty() && !m_nodeForPadsWithoutOne.empty()) {
+            if (std::find(nodes.begin(), nodes.end(), m_nodeForPadsWithoutOne) == nodes.end())
+                nodes.push_back(m_nodeForPadsWithoutOne);
+            continue;
+        }
         // Event nodes report only changes. Other nodes (hidraw) may report hundreds of times a
         // second whether anything changed or not: a timer costs less there.
         if (path.starts_with("/dev/input/event"))

@@ -49,6 +49,13 @@ public:
     };
     void setListening(Listening how);
 
+    /// For tests: a pad without a device node of its own (SDL's virtual ones) is watched through
+    /// node instead, as if it were its event node.
+    void watchPadsWithoutNodeThrough(std::string node)
+    {
+        m_nodeForPadsWithoutOne = std::move(node);
+    }
+
     /// The version of the SDL library in use; empty before start.
     std::string sdlVersion() const { return m_sdl.version(); }
 
@@ -66,6 +73,7 @@ private:
     Listening m_listening = Listening::Closely;
     bool m_unwatchedPad = false; ///< a pad whose input only a timer can see
     Time m_lookForDevicesUntil{};
+    std::string m_nodeForPadsWithoutOne;
 };
 
 } // namespace tarvenor

@@ -1,6 +1,7 @@
 #include "platform/saves/file_lock.h"
 
 #include "platform/saves/lock_wait.h"
+#include "platform/saves/save_steps.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -62,6 +63,7 @@ FileLockOutcome lockFile(int fd, bool exclusive, std::chrono::milliseconds timeo
         case F_RDLCK:
             return FileLockOutcome::HeldByOther;
         case F_WRLCK: {
+            reachSaveStep(SaveStep::WaitingForAnotherSave);
             const LockWait rest = waitForLock(take, deadline);
             if (rest == LockWait::Busy && conflictingLock(fd) == F_RDLCK)
                 return FileLockOutcome::HeldByOther;

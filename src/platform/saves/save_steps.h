@@ -2,12 +2,15 @@
 
 namespace tarvenor {
 
-/// The points of a save at which a crash leaves a distinct state on disk.
+/// The points of a save at which a crash leaves a distinct state on disk, or at which what another
+/// program does next decides the outcome.
 enum class SaveStep {
     TemporaryWritten, ///< rename path: the complete temporary is on disk, not yet renamed
     JournalWritten,   ///< in place: the journal is complete, the file not yet touched
     HalfRewritten,    ///< in place: the front half of the file holds new bytes
     Rewritten,        ///< in place: the file is whole and synced, the journal not yet removed
+    /// The file's lock: another save holds it, and this one is about to wait it out.
+    WaitingForAnotherSave,
 };
 
 /// For tests that stop a save partway: called at each step, in the saving process.

@@ -1,0 +1,291 @@
+// The window's side of the ROM scan, with a stand-in scanner whose every step the test decides:
+// it hands over the reports the test wrote, one at a time, each next one only once the test says
+// so. What the window does in between (reading, stopping, watching) is then seen as it happens.
+#include "core/roms/rom_scan_report.h"
+#include "rom_fixture.h"
+#include "temp_dir.h"
+#include "ui/rom_mark_scan.h"
+
+#include <QObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sched.h>
+#include <spawn.h>
+#include <sstream>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace tarvenor;
+using namespace tarvenor::test;
+
+namespace {
+
+/// The state letter of a process in /proc ('T' stopped, 'Z' ended), or 0 when it is gone.
+char stateOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '\0';
+}
+
+bool ended(pid_t pid)
+{
+    const char state = stateOf(pid);
+    return state == '\0' || state == 'Z' || state == 'X';
+}
+
+class RomMarkScanSteps : public ::testing::Test {
+protected:
+    RomMarkScanSteps()
+    {
+        // The program folder is watched for its emulator: the stand-in keeps its own files apart.
+        std::filesystem::create_directories(program.path());
+        std::filesystem::create_directories(disks / "unused");
+        writeFile(data / "scanner",
+                  "#!/bin/sh\n"
+                  "d='"
+                      + data.path().string()
+                      + "'\n"
+                        "if [ \"$1\" = --deep ]; then kind=deep; lang=$3; else kind=scan; "
+                        "lang=$2; fi\n"
+                        "echo \"$kind $lang $#\" >> \"$d/calls\"\n"
+                        "echo $$ > \"$d/$kind.tmp\" && mv \"$d/$kind.tmp\" \"$d/$kind.pid\"\n"
+                        "n=1\n"
+                        "while [ -e \"$d/$kind-$n.report\" ]; do\n"
+                        "  cat \"$d/$kind-$n.report\"\n"
+                        "  n=$((n+1))\n"
+                        "  [ -e \"$d/$kind-$n.report\" ] || break\n"
+                        // Bounded, so that a window that cannot answer meanwhile is not waited
+                        // for in vain.
+                        "  i=0\n"
+                        "  while [ ! -e \"$d/$kind-$n.go\" ] && [ $i -lt 1200 ]; do\n"
+                        "    sleep 0.05; i=$((i+1))\n"
+                        "  done\n"
+                        "done\n");
+        ::chmod((data / "scanner").c_str(), 0755);
+    }
+
+    /// The report the stand-in hands over as its nth of that kind ("scan" or "deep").
+    void report(const std::string& kind, int n, const std::string& text,
+                std::size_t notReadThrough = 0)
+    {
+        RomScan scan;
+        scan.scanned = true;
+        scan.place.folders = {disks / "roms"};
+        scan.place.print = "place " + text;
+        scan.marks = RomMarks{{RomMark{true, text}}, {}};
+        scan.notReadThrough = notReadThrough;
+        writeFile(data / (kind + "-" + std::to_string(n) + ".report"), framedRomScan(scan));
+    }
+    /// Lets the stand-in go on to its nth report of that kind.
+    void go(const std::string& kind, int n)
+    {
+        writeFile(data / (kind + "-" + std::to_string(n) + ".go"), "");
+    }
+    /// How the stand-in was started, a line each: kind, language, number of arguments.
+    std::vector<std::string> calls() const
+    {
+        std::istringstream in(readFile(data / "calls"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    /// How often the stand-in was started so.
+    long called(const std::string& how) const
+    {
+        const std::vector<std::string> lines = calls();
+        return std::count(lines.begin(), lines.end(), how);
+    }
+    pid_t pidOf(const std::string& kind) const
+    {
+        std::ifstream in(data / (kind + ".pid"));
+        pid_t pid = -1;
+        in >> pid;
+        return pid;
+    }
+
+    std::unique_ptr<ui::RomMarkScan> startScan()
+    {
+        auto scan = std::make_unique<ui::RomMarkScan>(program.path(), data / "scanner",
+                                                      "english.dat", nullptr);
+        QObject::connect(scan.get(), &ui::RomMarkScan::marksReady,
+                         [this](const std::optional<RomMarks>& marks) {
+                             said.push_back(marks ? marks->games.at(0).text : "(none)");
+                         });
+        scan->refresh();
+        return scan;
+    }
+
+    /// A scan whose marks call for the deep check, and the check under way, waiting after its
+    /// first report for the test to let it go on to its second.
+    std::unique_ptr<ui::RomMarkScan> startDeepCheck()
+    {
+        report("scan", 1, "listed", 1);
+        report("deep", 1, "read 1");
+        report("deep", 2, "read 2");
+        auto scan = startScan();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() == 2; }, 20000));
+        EXPECT_EQ(said.back(), "read 1");
+        return scan;
+    }
+
+    TempDir program;
+    TempDir data;
+    std::filesystem::path disks = data / "disks";
+    std::vector<std::string> said; ///< the marks' first text, as each came
+};
+
+} // namespace
+
+// Each report is taken as it comes, while the scanner goes on: none waits for the next.
+TEST_F(RomMarkScanSteps, MarksComeOneAtATimeWhileTheScannerGoesOn)
+{
+    report("scan", 1, "first");
+    report("scan", 2, "second");
+    const auto scan = startScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.empty(); }, 20000));
+    EXPECT_EQ(said, std::vector<std::string>{"first"})
+        << "the first report came before the scanner was let go on";
+    go("scan", 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() == 2; }, 20000));
+    EXPECT_EQ(said.back(), "second");
+}
+
+// A game started during the deep check stops it, and the check goes on once the game has ended.
+TEST_F(RomMarkScanSteps, TheDeepCheckIsStoppedForAGameAndGoesOnAfterIt)
+{
+    const auto scan = startDeepCheck();
+    const pid_t deep = pidOf("deep");
+    ASSERT_GT(deep, 1);
+
+    scan->setGameRunning(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stateOf(deep) == 'T'; }, 10000))
+        << "stopped while the game runs";
+    scan->setGameRunning(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stateOf(deep) != 'T'; }, 10000))
+        << "going on after the game";
+    go("deep", 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() == 3; }, 20000));
+    EXPECT_EQ(said.back(), "read 2");
+}
+
+// A new scan (a set copied in) ends the deep check under way and comes at once.
+TEST_F(RomMarkScanSteps, ANewScanStopsTheDeepCheckUnderWay)
+{
+    const auto scan = startDeepCheck();
+    const pid_t deep = pidOf("deep");
+    ASSERT_GT(deep, 1);
+
+    scan->refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() >= 3; }, 10000))
+        << "the new scan's marks come while the deep check would still be reading";
+    EXPECT_EQ(said.size() >= 3 ? said[2] : "", "listed");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(deep); }, 10000)) << "the old check ended";
+}
+
+// The marks are made again in the language chosen.
+TEST_F(RomMarkScanSteps, ALanguageChangeScansAgainInIt)
+{
+    report("scan", 1, "listed");
+    const auto scan = startScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said.size() == 1; }, 20000));
+    scan->setLanguage("german.dat");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() == 2; }, 10000));
+    EXPECT_EQ(called("scan german.dat 2"), 1);
+}
+
+// A ROM folder that is not there yet (named in mame.ini, on a disk not yet mounted) is looked in
+// once it appears.
+TEST_F(RomMarkScanSteps, ARomFolderThatAppearsLaterIsLookedIn)
+{
+    report("scan", 1, "listed");
+    const auto scan = startScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said.size() == 1; }, 20000));
+    std::filesystem::create_directory(disks / "roms");
+    // Asked again with the print of the place it had.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return called("scan english.dat 3") > 0; }, 10000));
+}
+
+// The deep check ends with the launcher that reads it, even one that was killed: it never goes
+// on reading the disk for no one.
+TEST(RomScanner, TheDeepCheckEndsWithTheLauncherThatStartedIt)
+{
+    TempDir dir;
+    writeFile(dir / "cps2mame-mame", "#!/bin/sh\n");
+    ::chmod((dir / "cps2mame-mame").c_str(), 0755);
+    std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
+    writeRomSet(dir / "roms" / "ssf2.zip", "ssf2", RomFill::Forged);
+    writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    // The check's report goes into a pipe that is full and that no one reads, but that stays
+    // open: the check waits there for ever, unless it ends with the launcher.
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string filler(4096, 'x');
+    while (::write(report[1], filler.data(), filler.size()) > 0) {
+    }
+    int told[2];
+    ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+    // Everything the stand-in launcher needs is made before it forks: it only starts the check.
+    ::fcntl(report[1], F_SETFL, ::fcntl(report[1], F_GETFL) & ~O_NONBLOCK);
+    std::vector<std::string> environment = {"HOME=" + dir.path().string(),
+                                            "XDG_STATE_HOME=" + (dir / "state").string()};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view text(*variable);
+        if (!text.starts_with("HOME=") && !text.starts_with("XDG_STATE_HOME="))
+            environment.emplace_back(text);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = dir.path().string();
+    std::string name = "tarvenor-rom-scan", deepFlag = "--deep", language = "english.dat";
+    char* argv[] = {name.data(), deepFlag.data(), program.data(), language.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
+    const pid_t launcher = ::fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+        // A stand-in for the launcher: it starts the deep check, says its id, and waits.
+        pid_t scanner = -1;
+        if (::posix_spawn(&scanner, TARVENOR_ROM_SCANNER, &actions, nullptr, argv, envp.data())
+            != 0)
+            _exit(1);
+        [[maybe_unused]] const auto said = ::write(told[1], &scanner, sizeof scanner);
+        for (;;)
+            ::pause();
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(told[1]);
+    pid_t scanner = -1;
+    ASSERT_EQ(::read(told[0], &scanner, sizeof scanner), static_cast<ssize_t>(sizeof scanner));
+    ::close(told[0]);
+    ASSERT_GT(scanner, 1);
+    // Whatever the test comes to, the check does not outlive it.
+    const std::unique_ptr<pid_t, void (*)(pid_t*)> endAtLast(&scanner,
+                                                             [](pid_t* p) { ::kill(*p, SIGKILL); });
+    // Once at idle priority, it has said that it ends with its launcher.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ::sched_getscheduler(scanner) == SCHED_IDLE; }, 60000));
+    ::kill(launcher, SIGKILL);
+    ::waitpid(launcher, nullptr, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(scanner); }, 60000))
+        << "the check ended with the launcher";
+    ::close(report[0]);
+    ::close(report[1]);
+}
