@@ -53,8 +53,9 @@ struct Program {
 
 TEST(GameSessions, TheLauncherComesBackWhenTheLastGameEndsAndEachPlayIsKept)
 {
-    // The first game runs until it is let go; the second ends at once.
-    Program program("if mkdir first.lock 2>/dev/null; then\n"
+    // The first game (ssf2jr1) runs until it is let go; the second ends at once. Each is told
+    // by its set: which of the two starts first is up to the system.
+    Program program("if [ \"$1\" = ssf2jr1 ]; then\n"
                     "  while [ ! -e release ]; do sleep 0.05; done\nfi\nexit 0\n");
     GameSessions sessions(program.dir.path());
     EXPECT_FALSE(sessions.anyRunning());

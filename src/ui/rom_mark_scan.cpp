@@ -90,9 +90,11 @@ void RomMarkScan::setGameRunning(bool running)
 void RomMarkScan::start(bool onlyIfPlaceChanged)
 {
     if (m_running && m_deep) {
-        // What it has read through is kept; the deep check goes on after this scan.
+        // What it has read through is kept in the cache, but the marks it last wrote may not
+        // have been heard: a whole scan tells them, and the deep check goes on after it.
         stopHelper();
         m_running = false;
+        onlyIfPlaceChanged = false;
     }
     if (m_running) {
         (onlyIfPlaceChanged ? m_recheckAgain : m_scanAgain) = true;

@@ -24,7 +24,10 @@
 #include <QTextDocument>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvenor;
 using namespace tarvenor::test;
@@ -545,6 +548,58 @@ TEST_F(MainWindow, TheDeepCheckComesAfterTheMarksAndWaitsWhileAGameRuns)
         "ROM set damaged: the game will start but will not play right (roms/ssf2.zip, "
         "roms/qsound_hle.zip: "))
         << said(2);
+}
+
+/// Whether a deep check this process started is still alive (a zombie has ended).
+bool deepCheckAlive()
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z')
+            continue;
+        std::istringstream rest(text.substr(close + 4));
+        pid_t parent = 0;
+        rest >> parent;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        const std::string words((std::istreambuf_iterator<char>(cmdline)),
+                                std::istreambuf_iterator<char>());
+        if (parent == ::getpid() && words.find(std::string("--deep") + '\0') != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A Run writes its log beside the emulator while the game holds the deep check: the look that
+// this starts ends the held check, and the check starts again once the game has ended.
+TEST_F(MainWindow, TheDeepCheckHeldByAGameGoesOnAfterTheRunsOwnWrites)
+{
+    layOutMameAdapterWith(dir.path(), "ssf2.zip");
+    const HomeIn home(dir.path());
+    ui::RomMarkScan scan(dir.path(), std::filesystem::path(TARVENOR_ROM_SCANNER), "english.dat",
+                         nullptr);
+    QSignalSpy marks(&scan, &ui::RomMarkScan::marksReady);
+    auto lastSaid = [&] {
+        return marks.last().at(0).value<std::optional<RomMarks>>()->games.at(0).text;
+    };
+    scan.refresh();
+    ASSERT_TRUE(marks.wait(5000));
+    // The game starts while the deep check reads.
+    ASSERT_TRUE(QTest::qWaitFor([] { return deepCheckAlive(); }, 10000));
+    scan.setGameRunning(true);
+    if (lastSaid().starts_with("ROM set damaged: "))
+        GTEST_SKIP() << "the deep check had its say before the game started";
+    writeFile(dir / "emulator.log", "playing\n");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !deepCheckAlive(); }, 10000))
+        << "the look after the write ends the held check";
+    scan.setGameRunning(false);
+    // At idle priority, the check may get little of a busy machine: a long bound, not a wait.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastSaid().starts_with("ROM set damaged: "); }, 60000))
+        << lastSaid();
 }
 
 // A set kept as a folder: a file taken out of it is named at once, with no restart.
