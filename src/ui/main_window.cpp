@@ -61,7 +61,7 @@ void assignCaptions(QWidget* window, CaptionWindow which, const Captions& captio
 } // namespace
 
 MainWindow::MainWindow(const LauncherFolders& folders, ProcessStarter& starter)
-    : m_context(folders, starter)
+    : m_context(folders, starter), m_saveNotices(folders.shared())
 {
     m_background = designImage(QStringLiteral("background"));
     setObjectName(QStringLiteral("Form1"));
