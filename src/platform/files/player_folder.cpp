@@ -1,8 +1,9 @@
 #include "platform/files/player_folder.h"
 
+#include "platform/files/state_folder.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,21 +71,8 @@ bool ensurePlayerFolder(const LauncherFolders& folders, std::string* failure)
             *failure = "no home folder is known";
         return false;
     }
-    std::filesystem::path made;
-    for (const auto& part : folders.player) {
-        made /= part;
-        if (::mkdir(made.c_str(), 0755) != 0 && errno != EEXIST) {
-            if (failure)
-                *failure = made.string() + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    struct stat st {};
-    if (::stat(folders.player.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (failure)
-            *failure = folders.player.string() + ": not a folder";
+    if (!makeFolders(folders.player, 0755, failure))
         return false;
-    }
     for (const char* sub : {"snaps", "lang"})
         ::mkdir((folders.player / sub).c_str(), 0755);
     seedSettings(folders.program / kSettingsName, folders.player / kSettingsName);
