@@ -1,15 +1,44 @@
 #!/usr/bin/env bash
-# Checks the release archive as a player gets it: builds it, unpacks it into a fresh folder,
+# Checks the release as a player gets it. The archive: builds it, unpacks it into a fresh folder,
 # checks the layout, starts the unpacked launcher from another folder and sees it find its
 # languages and previews, adds and removes the menu entry, and validates the desktop files.
+# The Debian package: checks its Depends and runs lintian, installs it with apt-get, starts it as
+# a plain user with a fresh home folder, runs a stand-in emulator from that user's folder, sees
+# that nothing under /usr changed, and removes it again. The package is removed when the script
+# ends, whatever happened.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TARVENOR_EXTRA_PACKAGES="desktop-file-utils appstream xvfb xdotool strace" \
+TARVENOR_EXTRA_PACKAGES="desktop-file-utils appstream xvfb xdotool strace lintian" \
     "$root/scripts/setup.sh" >/dev/null
-archive="$("$root/scripts/release.sh" | tail -1)"
+built="$("$root/scripts/release.sh" | tail -2)"
+archive="$(head -1 <<<"$built")"
+deb="$(tail -1 <<<"$built")"
 work="$(mktemp -d)"
-trap '[[ -z "${XVFB_PID:-}" ]] || kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+installed_here=""
+cleanup() {
+    for pid in ${archive_launcher:-} ${player_launcher:-}; do end_traced "$pid"; done
+    [[ -z "${XVFB_PID:-}" ]] || kill "$XVFB_PID" 2>/dev/null || true
+    if [[ -n "$installed_here" ]]; then
+        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -q tarvenor \
+            >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "check-release: $*" >&2; exit 1; }
+# end_traced PID: ends the program that strace (PID) started, then strace, and waits until the
+# program's window is gone.
+end_traced() {
+    pkill -P "$1" 2>/dev/null || true
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    for _ in $(seq 100); do
+        [[ -z "$(xdotool search --onlyvisible --name "Tarvenor Cps2Mame" 2>/dev/null)" ]] && break
+        sleep 0.1
+    done
+}
 
 # Unpacked where a player might: a folder name with blanks and quotes.
 unpacked="$work/my games \"2026\" \$HOME"
@@ -70,13 +99,14 @@ opened "$top/lang/english.dat" "$work/offscreen.log" || fail "the language file 
 # On a real display, a click on a game finds the preview folder.
 source "$root/scripts/lib/display.sh"
 start_xvfb "$work"
-(cd "$elsewhere" && strace -f -e trace=openat -o "$work/display.log" "$top/tarvenor" \
-    >/dev/null 2>&1 &)
+(cd "$elsewhere" && exec strace -f -e trace=openat -o "$work/display.log" "$top/tarvenor" \
+    >/dev/null 2>&1) &
+archive_launcher=$!
 window="$(wait_for_launcher)" || fail "no window appeared"
 xdotool mousemove --window "$window" 60 80 click 1
 sleep 1
-pkill -f "$top/tarvenor" 2>/dev/null || true
-sleep 0.3
+end_traced "$archive_launcher"
+archive_launcher=""
 opened "$top/snaps/404.gif" "$work/display.log" || fail "the preview folder was not found"
 
 # The menu entry: written for this folder, valid, started by gio, and removed again, and the
@@ -92,3 +122,6 @@ TARVENOR_PACKAGE_DIR="$top" "$root/build/tests/packaging_tests" --gtest_brief=1 
     --gtest_filter='MenuEntry.*' || fail "the menu entry table failed on the unpacked archive"
 
 echo "release archive checked: $(basename "$archive"), $(du -k "$archive" | cut -f1) KB"
+source "$root/scripts/lib/check_package.sh"
+check_package "$deb"
+echo "Debian package checked: $(basename "$deb"), $(du -k "$deb" | cut -f1) KB"

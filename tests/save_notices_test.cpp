@@ -114,3 +114,20 @@ TEST(SaveNotices, ComeForNewsAndStaySilentWhileTheSameFailureRepeats)
         EXPECT_EQ(shown, c.notices);
     }
 }
+
+TEST(SaveNotices, InThePlayersOwnFolderSayThatFolderIsTheirs)
+{
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "the player's own folder" : "a program folder");
+        SaveNotices notices(own);
+        const std::optional<std::string> notice = notices.onSave(
+            "Video", "windowed",
+            WriteOutcome{false, "/home/ann/.local/share/tarvenor/tarvenor.cfg: Permission denied",
+                         SaveProblem::NoPermission},
+            {});
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_NE(notice->find("/home/ann/.local/share/tarvenor/tarvenor.cfg"), std::string::npos);
+        EXPECT_EQ(notice->find("your own Tarvenor folder") != std::string::npos, own) << *notice;
+        EXPECT_EQ(notice->find("Move the folder") != std::string::npos, !own) << *notice;
+    }
+}

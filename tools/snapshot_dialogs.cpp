@@ -15,7 +15,7 @@ int main(int argc, char* argv[])
     if (argc != 3)
         return 2;
     tarvenor::DetachedProcessStarter starter(argv[1]);
-    tarvenor::ui::MainWindow mainWindow(argv[1], starter);
+    tarvenor::ui::MainWindow mainWindow(std::filesystem::path(argv[1]), starter);
     if (!mainWindow.load())
         return 1;
     mainWindow.openSoundCardDialog();

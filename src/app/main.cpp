@@ -1,3 +1,4 @@
+#include "platform/files/player_folder.h"
 #include "ui/launcher_run.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
@@ -7,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -55,6 +57,19 @@ int main(int, char* argv[])
 
     const std::filesystem::path programDir =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    tarvenor::DetachedProcessStarter starter(programDir);
-    return tarvenor::ui::runLauncher(programDir, starter);
+    // A system install is shared and read-only: the player's own folder takes the program
+    // folder's place for everything the player owns.
+    const tarvenor::LauncherFolders folders = tarvenor::launcherFolders(programDir);
+    std::string failure;
+    if (!tarvenor::ensurePlayerFolder(folders, &failure)) {
+        if (folders.player.empty()) {
+            std::fprintf(stderr, "tarvenor: %s; set HOME or XDG_DATA_HOME.\n", failure.c_str());
+            return EXIT_FAILURE;
+        }
+        // The launcher still starts: its saves fail, and the save notice names the folder.
+        std::fprintf(stderr, "tarvenor: cannot make your folder %s\n", failure.c_str());
+    }
+    tarvenor::DetachedProcessStarter starter(folders.player);
+    starter.setHelperFolder(folders.program);
+    return tarvenor::ui::runLauncher(folders, starter);
 }

@@ -8,6 +8,7 @@
 #include "core/roms/rom_listing_cache.h"
 #include "core/roms/rom_scan.h"
 #include "core/roms/rom_scan_report.h"
+#include "platform/files/player_folder.h"
 #include "platform/saves/save_temporaries.h"
 
 #include <csignal>
@@ -59,6 +60,11 @@ int main(int argc, char* argv[])
     ::setenv("TZ", "UTC0", 1);
     tarvenor::RomScanRequest request{argv[1], std::getenv("PATH"), std::getenv("HOME"), argv[2],
                                      tarvenor::romListingCacheFile(true)};
+    // A system install's languages are beside this program; the player's own are in PROGRAM_DIR.
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && tarvenor::launcherFolders(self.parent_path()).shared())
+        request.installedDir = self.parent_path();
     if (deep) {
         becomeIdle();
         bool written = true;

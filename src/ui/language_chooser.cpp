@@ -82,7 +82,7 @@ LanguageChooser::LanguageChooser(LauncherContext& context, std::function<bool()>
 
 void LanguageChooser::load()
 {
-    for (const std::string& name : listLanguageFiles(m_context.languages.directory())) {
+    for (const std::string& name : m_context.languages.names()) {
         auto* item =
             new QListWidgetItem(QString::fromUtf8(languageTextToUtf8(name)), m_languageList);
         item->setData(kFileNameRole, QByteArray::fromStdString(name));

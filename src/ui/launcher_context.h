@@ -6,6 +6,7 @@
 #include "core/texts/language_file.h"
 // A seam the windows take from the platform directly: main.cpp gives the real starter, tests a
 // recording one, and the core starts the game through it.
+#include "platform/files/player_folder.h"
 #include "platform/processes/process_starter.h"
 
 #include <filesystem>
@@ -22,12 +23,17 @@ struct ChooserFields {
 
 /// Everything the windows share for the whole run.
 struct LauncherContext {
-    LauncherContext(std::filesystem::path dir, ProcessStarter& processStarter)
-        : programDir(std::move(dir)), settings(programDir), languages(programDir),
-          starter(processStarter), romScanner(programDir / kRomScannerName)
+    LauncherContext(const LauncherFolders& folders, ProcessStarter& processStarter)
+        : programDir(folders.player), installedDir(folders.program), settings(programDir),
+          languages(programDir, installedDir), starter(processStarter),
+          romScanner(installedDir / kRomScannerName)
     {}
 
+    /// The folder of everything the player owns: the program folder, or for a system install the
+    /// player's own folder.
     std::filesystem::path programDir;
+    /// The folder of the launcher's programs and of the installed languages and fallback picture.
+    std::filesystem::path installedDir;
     Declarations run;
     SettingsFile settings;
     LanguageFiles languages;

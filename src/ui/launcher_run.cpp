@@ -6,9 +6,9 @@
 
 namespace tarvenor::ui {
 
-int runLauncher(const std::filesystem::path& programDir, ProcessStarter& starter)
+int runLauncher(const LauncherFolders& folders, ProcessStarter& starter)
 {
-    MainWindow mainWindow(programDir, starter);
+    MainWindow mainWindow(folders, starter);
     if (!mainWindow.load())
         return 1;
     mainWindow.show();

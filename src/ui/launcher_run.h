@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/files/player_folder.h"
 
 namespace tarvenor {
 class ProcessStarter;
@@ -8,8 +8,8 @@ class ProcessStarter;
 
 namespace tarvenor::ui {
 
-/// Shows the main window for the program in programDir and runs until it is closed; the exit
+/// Shows the main window for the program in folders and runs until it is closed; the exit
 /// status. The application object must exist.
-int runLauncher(const std::filesystem::path& programDir, ProcessStarter& starter);
+int runLauncher(const LauncherFolders& folders, ProcessStarter& starter);
 
 } // namespace tarvenor::ui

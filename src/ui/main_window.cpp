@@ -56,8 +56,8 @@ void assignCaptions(QWidget* window, CaptionWindow which, const Captions& captio
 
 } // namespace
 
-MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter)
-    : m_context(std::move(programDir), starter)
+MainWindow::MainWindow(const LauncherFolders& folders, ProcessStarter& starter)
+    : m_context(folders, starter), m_saveNotices(folders.shared())
 {
     m_background = designImage(QStringLiteral("background"));
     setObjectName(QStringLiteral("Form1"));
@@ -217,15 +217,16 @@ void MainWindow::applyTransfer()
 void MainWindow::onGameChosen()
 {
     SelectGame(m_context.run, m_gameList->currentRow());
-    const bool shown =
-        ShowPreview(m_context.run, m_context.programDir, [this](const std::filesystem::path& path) {
-            const QImage picture = loadPicture(QFile::decodeName(path.c_str()));
-            if (picture.isNull())
-                return false;
-            m_preview->setPixmap(QPixmap::fromImage(picture));
-            m_preview->resize(picture.size());
-            return true;
-        });
+    const bool shown = ShowPreview(m_context.run, m_context.programDir, m_context.installedDir,
+                                   [this](const std::filesystem::path& path) {
+                                       const QImage picture =
+                                           loadPicture(QFile::decodeName(path.c_str()));
+                                       if (picture.isNull())
+                                           return false;
+                                       m_preview->setPixmap(QPixmap::fromImage(picture));
+                                       m_preview->resize(picture.size());
+                                       return true;
+                                   });
     if (!shown) {
         m_preview->clear();
         m_preview->resize(0, 0);

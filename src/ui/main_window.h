@@ -33,7 +33,7 @@ class RomMarkScan;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    MainWindow(std::filesystem::path programDir, ProcessStarter& starter);
+    MainWindow(const LauncherFolders& folders, ProcessStarter& starter);
     ~MainWindow() override;
 
     /// The start-up sequence. False when a settings or language read ended the program.

@@ -71,7 +71,7 @@ TEST(HungMountLauncher, DISABLED_ClosesWhenTheScanIsStuck)
         }
     });
     DetachedProcessStarter starter(program);
-    const int status = ui::runLauncher(program, starter);
+    const int status = ui::runLauncher(std::filesystem::path(program), starter);
     std::fflush(nullptr);
     ::_exit(status == 0 ? 0 : 3);
 }

@@ -20,11 +20,17 @@ std::filesystem::path fallbackPreviewPath(const std::filesystem::path& programDi
 bool ShowPreview(Declarations& run, const std::filesystem::path& programDir,
                  const PictureShower& show)
 {
-    const std::filesystem::path preview = previewPath(programDir, run.snapname);
+    return ShowPreview(run, programDir, programDir, show);
+}
+
+bool ShowPreview(Declarations& run, const std::filesystem::path& previewDir,
+                 const std::filesystem::path& fallbackDir, const PictureShower& show)
+{
+    const std::filesystem::path preview = previewPath(previewDir, run.snapname);
     run.snappath = preview.string();
     if (probeNonEmptyFile(preview) && show(preview))
         return true;
-    const std::filesystem::path fallback = fallbackPreviewPath(programDir);
+    const std::filesystem::path fallback = fallbackPreviewPath(fallbackDir);
     run.snappath = fallback.string();
     return show(fallback);
 }

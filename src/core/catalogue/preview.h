@@ -24,4 +24,9 @@ using PictureShower = std::function<bool(const std::filesystem::path&)>;
 bool ShowPreview(Declarations& run, const std::filesystem::path& programDir,
                  const PictureShower& show);
 
+/// ShowPreview with the previews in previewDir's snaps/ and the fallback in fallbackDir's: a
+/// system install keeps its fallback, and the player's own folder the previews.
+bool ShowPreview(Declarations& run, const std::filesystem::path& previewDir,
+                 const std::filesystem::path& fallbackDir, const PictureShower& show);
+
 } // namespace tarvenor

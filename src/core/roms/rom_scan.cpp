@@ -31,7 +31,8 @@ RomScan look(const RomScanRequest& request, const RomPlace& place, RomListingCac
     scan.scanned = true;
     RomListings listings(place.folders, cache);
     scan.marks = markGames(place, listings,
-                           Wording::read(LanguageFiles(request.programDir), request.langfilename));
+                           Wording::read(LanguageFiles(request.programDir, request.installedDir),
+                                         request.langfilename));
     scan.notReadThrough = place.mame ? listings.notReadThrough().size() : 0;
     scan.opened = listings.opened();
     return scan;

@@ -34,6 +34,8 @@ struct RomScanRequest {
     const char* home = nullptr;
     std::string langfilename;
     std::filesystem::path cacheFile;
+    /// The installed languages of a system install, beside the player's own in programDir.
+    std::filesystem::path installedDir = programDir;
 };
 
 /// Looks at the ROM sets. With lastPrint, the places are read only if the print where the marks

@@ -52,8 +52,9 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
     static constexpr Text kWhat[] = {Text::NoticeRunOptions, Text::NoticeJoystick,
                                      Text::NoticeLanguage, Text::NoticeChoice};
     std::string text = say(kWhat[static_cast<int>(saved)], {outcome.failure});
-    static constexpr std::pair<SaveProblem, Text> kReasons[] = {
-        {SaveProblem::NoPermission, Text::ReasonNoPermission},
+    const std::pair<SaveProblem, Text> kReasons[] = {
+        {SaveProblem::NoPermission,
+         m_playersOwnFolder ? Text::ReasonNoPermissionOwn : Text::ReasonNoPermission},
         {SaveProblem::DiskFull, Text::ReasonDiskFull},
         {SaveProblem::ReadOnlyMedium, Text::ReasonReadOnly},
         {SaveProblem::Busy, Text::ReasonBusy},

@@ -16,6 +16,10 @@ namespace tarvenor {
 /// repeats. A save stored without a lock (the file system takes none) is told of once.
 class SaveNotices {
 public:
+    /// playersOwnFolder: the settings are in the player's own folder of a system install, not in
+    /// a program folder the player could move.
+    explicit SaveNotices(bool playersOwnFolder = false) : m_playersOwnFolder(playersOwnFolder) {}
+
     /// Takes in the outcome of one save of section/key. The notice to show now, if any, in the
     /// words that wording gives (read only when there is a notice; English when empty), so
     /// that a Run's writes that succeed stay cheap.
@@ -28,6 +32,7 @@ private:
     std::string m_lastFailure;
     /// Saves without a lock are told of once: nothing the player does changes it.
     bool m_toldUnlocked = false;
+    bool m_playersOwnFolder = false;
 };
 
 } // namespace tarvenor

@@ -34,6 +34,22 @@ std::string languageTextToUtf8(std::string_view bytes)
     return out;
 }
 
+namespace {
+
+bool beforeInList(const std::string& a, const std::string& b)
+{
+    const std::string la = asciiLower(a), lb = asciiLower(b);
+    return la != lb ? la < lb : a < b;
+}
+
+bool isFile(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
 std::vector<std::string> listLanguageFiles(const std::filesystem::path& dir)
 {
     std::vector<std::string> names;
@@ -46,10 +62,7 @@ std::vector<std::string> listLanguageFiles(const std::filesystem::path& dir)
             continue;
         names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        const std::string la = asciiLower(a), lb = asciiLower(b);
-        return la != lb ? la < lb : a < b;
-    });
+    std::sort(names.begin(), names.end(), beforeInList);
     return names;
 }
 
@@ -59,15 +72,42 @@ bool isBareFileName(std::string_view name)
 }
 
 LanguageFiles::LanguageFiles(std::filesystem::path programDir)
-    : m_dir(std::move(programDir) / "lang")
+    : m_dirs{std::move(programDir) / "lang"}
 {}
+
+LanguageFiles::LanguageFiles(const std::filesystem::path& playerDir,
+                             const std::filesystem::path& programDir)
+    : m_dirs{playerDir / "lang"}
+{
+    if (programDir != playerDir)
+        m_dirs.push_back(programDir / "lang");
+}
+
+std::vector<std::string> LanguageFiles::names() const
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::path& dir : m_dirs)
+        for (std::string& name : listLanguageFiles(dir))
+            names.push_back(std::move(name));
+    std::sort(names.begin(), names.end(), beforeInList);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::filesystem::path LanguageFiles::fileOf(std::string_view langfilename) const
+{
+    for (const std::filesystem::path& dir : m_dirs)
+        if (isFile(dir / std::string(langfilename)))
+            return dir / std::string(langfilename);
+    return m_dirs.front() / std::string(langfilename);
+}
 
 TextRead LanguageFiles::ReadLang(std::string_view langfilename, std::string_view section,
                                  std::string_view key, int limit) const
 {
     if (!isBareFileName(langfilename))
         return {};
-    ProfileRead read = readProfileString(m_dir / std::string(langfilename), section, key, limit);
+    ProfileRead read = readProfileString(fileOf(langfilename), section, key, limit);
     if (read.count < 0)
         return TextRead{{}, true, read.failure};
     return TextRead{languageTextToUtf8(read.value), false, {}};
@@ -77,8 +117,7 @@ bool LanguageFiles::exists(std::string_view langfilename) const
 {
     if (langfilename.empty() || !isBareFileName(langfilename))
         return false;
-    struct stat st {};
-    return ::stat((m_dir / std::string(langfilename)).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return isFile(fileOf(langfilename));
 }
 
 std::optional<Captions> LanguageFiles::readCaptions(std::string_view langfilename,

@@ -59,13 +59,21 @@ inline constexpr std::array<CaptionEntry, kCaptionCount> kCaptionTable{{
 /// The twenty captions in table order, as UTF-8 display text.
 using Captions = std::array<std::string, kCaptionCount>;
 
-/// ReadLang over the language files in the lang directory of the program directory.
+/// ReadLang over the language files in the lang directory of the program directory; for a
+/// system install, over the player's own lang directory and the installed one beside it, where a
+/// file of the player's wins over an installed file of the same name.
 class LanguageFiles {
 public:
     explicit LanguageFiles(std::filesystem::path programDir);
+    /// The player's lang directory first, then the installed one (left out when the same).
+    LanguageFiles(const std::filesystem::path& playerDir, const std::filesystem::path& programDir);
 
-    /// The lang directory that the chooser lists.
-    const std::filesystem::path& directory() const { return m_dir; }
+    /// The lang directory of the player's own files.
+    const std::filesystem::path& directory() const { return m_dirs.front(); }
+
+    /// The files that the chooser lists: those of every lang directory, each name once, sorted
+    /// as listLanguageFiles sorts.
+    std::vector<std::string> names() const;
 
     /// ReadLang: a value of the file named langfilename, as UTF-8 display text. A name with a
     /// directory part reads as a missing file: language files are only ever taken from lang/.
@@ -81,7 +89,10 @@ public:
     bool exists(std::string_view langfilename) const;
 
 private:
-    std::filesystem::path m_dir;
+    /// The file that langfilename names: the first lang directory that has it, or the first.
+    std::filesystem::path fileOf(std::string_view langfilename) const;
+
+    std::vector<std::filesystem::path> m_dirs;
 };
 
 /// The bare names of the language files in dir: regular files whose names end in ".dat" in any

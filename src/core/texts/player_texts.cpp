@@ -67,6 +67,10 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::ReasonNoPermission, "reason_no_permission",
      "Tarvenor keeps its settings in its own program folder, and you cannot write to that folder. "
      "Move the folder into your home folder, for example, to keep your settings."},
+    {Text::ReasonNoPermissionOwn, "reason_no_permission_own",
+     "Tarvenor keeps your settings in your own Tarvenor folder, and you cannot write to that "
+     "folder. Make it yours again (it may have been made by another user) to keep your "
+     "settings."},
     {Text::ReasonDiskFull, "reason_disk_full",
      "The disk that holds the program folder is full. Free some space on it."},
     {Text::ReasonReadOnly, "reason_read_only", "The program folder is on a read-only medium."},

@@ -71,6 +71,7 @@ enum class Text : std::uint8_t {
     NoticeLanguage,
     NoticeChoice,
     ReasonNoPermission,
+    ReasonNoPermissionOwn,
     ReasonDiskFull,
     ReasonReadOnly,
     ReasonBusy,

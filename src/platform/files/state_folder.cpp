@@ -35,22 +35,27 @@ std::filesystem::path ensureUserStateFolder(const std::string& sub, std::string*
     }
     if (!sub.empty())
         folder /= sub;
+    return makeFolders(folder, 0700, failure) ? folder : std::filesystem::path();
+}
+
+bool makeFolders(const std::filesystem::path& folder, unsigned mode, std::string* failure)
+{
     std::filesystem::path made;
     for (const auto& part : folder) {
         made /= part;
-        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (::mkdir(made.c_str(), mode) != 0 && errno != EEXIST) {
             if (failure)
                 *failure = made.string() + ": " + std::strerror(errno);
-            return {};
+            return false;
         }
     }
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (failure)
             *failure = folder.string() + ": not a folder";
-        return {};
+        return false;
     }
-    return folder;
+    return true;
 }
 
 } // namespace tarvenor

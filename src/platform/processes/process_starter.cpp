@@ -182,7 +182,8 @@ std::string missingWine32Message(const std::filesystem::path& program)
 
 DetachedProcessStarter::DetachedProcessStarter(std::filesystem::path programDir,
                                                std::vector<std::filesystem::path> wine32Loaders)
-    : m_programDir(std::move(programDir)), m_wine32Loaders(std::move(wine32Loaders))
+    : m_programDir(std::move(programDir)), m_helperDir(m_programDir),
+      m_wine32Loaders(std::move(wine32Loaders))
 {}
 
 StartResult DetachedProcessStarter::start(const Command& command)
@@ -236,7 +237,7 @@ StartResult DetachedProcessStarter::start(const Command& command)
     }
     RunLog log = openRunLog(m_programDir);
     pid_t pid = -1;
-    const std::filesystem::path keeper = m_programDir / kLogKeeperName;
+    const std::filesystem::path keeper = m_helperDir / kLogKeeperName;
     const int err = spawnDetached(invocationFor(command, lookup.found, lookup.kind, wine), log.fd,
                                   ::access(keeper.c_str(), X_OK) == 0 ? keeper : "", &pid);
     if (err != 0) {

@@ -100,8 +100,13 @@ public:
     /// it and keeps the log within bounds, or straight into the file where there is no keeper.
     StartResult start(const Command& command) override;
 
+    /// Where the log keeper is, when not in programDir: a system install keeps its programs
+    /// apart from the player's folder, where the emulator and its log are.
+    void setHelperFolder(std::filesystem::path folder) { m_helperDir = std::move(folder); }
+
 private:
     std::filesystem::path m_programDir;
+    std::filesystem::path m_helperDir;
     std::vector<std::filesystem::path> m_wine32Loaders;
 };
 
