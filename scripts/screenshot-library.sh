@@ -16,13 +16,6 @@ printf '#!/bin/sh\n' >"$program/cps2mame.exe"
 chmod +x "$program/cps2mame.exe"
 for set in ssf2 ddtod sfa mvc sfa3 vsav; do printf 'x' >"$program/roms/$set.zip"; done
 
-launch() {
-    "$program/tarvenor" 2>/dev/null &
-    launcher=$!
-    window="$(wait_for_launcher)" || { echo "the main window did not appear" >&2; exit 1; }
-    xdotool windowmove "$window" 0 0
-    sleep 0.5
-}
 
 for language in english nihongo; do
     printf '[General]\r\nlanguage=%s.dat\r\n' "$language" >"$program/tarvenor.cfg"
@@ -30,7 +23,8 @@ for language in english nihongo; do
     printf '[Plays]\r\nddtod.5=3 3600 2026-12-12\r\nmvc.91=7 9000 2026-12-13\r\n[Favourites]\r\nddtod.5=1\r\nsfa.31=1\r\nmvc.91=1\r\nvsav.54=1\r\n' \
         >"$program/tarvenor-plays.cfg"
     rm -rf "$XDG_STATE_HOME"
-    launch
+    start_launcher "$program"
+    sleep 0.5
     # The sixth title (row 5, a favourite), then its menu from the keyboard.
     xdotool mousemove --window "$window" 100 144 click 1
     sleep 1

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QtMath>
 
 #include <cstdio>
@@ -45,7 +46,11 @@ QIcon starIcon(int size)
     painter.setPen(QPen(QColor(110, 70, 0), 1));
     painter.setBrush(QColor(235, 160, 0));
     painter.drawPath(star);
-    return QIcon(pixmap);
+    painter.end();
+    // The same star on the chosen row: the style would otherwise tint it with the highlight.
+    QIcon icon(pixmap);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    return icon;
 }
 
 void keep(bool stored, const std::string& failure)
@@ -72,6 +77,8 @@ GameLibrary::GameLibrary(QListWidget* list, QWidget* heading, std::filesystem::p
     }
     m_empty = new QLabel(m_list->viewport());
     m_empty->setObjectName(QStringLiteral("File1Empty"));
+    // The words come from a language file: shown as they are, never as markup.
+    m_empty->setTextFormat(Qt::PlainText);
     m_empty->setWordWrap(true);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMargin(8);
@@ -101,26 +108,24 @@ void GameLibrary::buildMenu()
     m_favourite->setCheckable(true);
     connect(m_favourite, &QAction::triggered, this,
             [this](bool on) { setFavourite(chosenRow(), on); });
-    m_menu->addSeparator();
-    auto* shows = new QActionGroup(m_menu);
-    for (std::size_t i = 0; i < m_shows.size(); ++i) {
-        m_shows[i] = shows->addAction(QString());
-        m_shows[i]->setCheckable(true);
-        m_menu->addAction(m_shows[i]);
-        connect(m_shows[i], &QAction::triggered, this, [this, i] {
-            setChoice({static_cast<LibraryShow>(i), m_choice.order});
-        });
-    }
-    m_menu->addSeparator();
-    auto* orders = new QActionGroup(m_menu);
-    for (std::size_t i = 0; i < m_orders.size(); ++i) {
-        m_orders[i] = orders->addAction(QString());
-        m_orders[i]->setCheckable(true);
-        m_menu->addAction(m_orders[i]);
-        connect(m_orders[i], &QAction::triggered, this, [this, i] {
-            setChoice({m_choice.show, static_cast<LibraryOrder>(i)});
-        });
-    }
+    // Two groups of radio items, each after a separator; item i chooses the i-th view or order.
+    auto addGroup = [this](auto& actions, auto choiceOf) {
+        m_menu->addSeparator();
+        auto* group = new QActionGroup(m_menu);
+        for (std::size_t i = 0; i < actions.size(); ++i) {
+            actions[i] = group->addAction(QString());
+            actions[i]->setCheckable(true);
+            m_menu->addAction(actions[i]);
+            connect(actions[i], &QAction::triggered, this,
+                    [this, i, choiceOf] { setChoice(choiceOf(i)); });
+        }
+    };
+    addGroup(m_shows, [this](std::size_t i) {
+        return LibraryChoice{static_cast<LibraryShow>(i), m_choice.order};
+    });
+    addGroup(m_orders, [this](std::size_t i) {
+        return LibraryChoice{m_choice.show, static_cast<LibraryOrder>(i)};
+    });
 }
 
 void GameLibrary::load()
@@ -268,7 +273,8 @@ void GameLibrary::tellCount()
         description = empty + QLatin1Char('\n') + count;
     }
     m_list->setAccessibleDescription(description);
-    m_heading->setToolTip(count);
+    // Escaped: a tip would take the language file's words for markup.
+    m_heading->setToolTip(Qt::convertFromPlainText(count, Qt::WhiteSpaceNoWrap));
 }
 
 void GameLibrary::openMenu(const QPoint& globalPos)
@@ -276,7 +282,10 @@ void GameLibrary::openMenu(const QPoint& globalPos)
     if (m_menu->isVisible())
         return;
     const Wording say = m_hooks.wording ? m_hooks.wording() : Wording();
-    auto words = [&say](Text text) { return QString::fromStdString(say(text)); };
+    // "&" would mark a shortcut letter in a menu item: the language file's words stand as they are.
+    auto words = [&say](Text text) {
+        return QString::fromStdString(say(text)).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
     const int chosen = chosenRow();
     m_favourite->setText(words(Text::ListFavourite));
     m_favourite->setEnabled(chosen >= 0);

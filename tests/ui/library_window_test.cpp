@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,12 +49,11 @@ QByteArray gifOf(int width, int height)
     return makeGif(width, height, [](int x, int y) { return (x / 8 + y / 8) % 2 ? 5 : 90; });
 }
 
-/// The catalogue's rows from first on, without the ones named.
-std::vector<int> rowsFrom(int first, std::initializer_list<int> left)
+/// The rows named, then every other catalogue row in the catalogue's order.
+std::vector<int> firstThenTheRest(std::vector<int> rows)
 {
-    std::vector<int> rows;
-    for (int row = first; row < static_cast<int>(kCatalogueSize); ++row) {
-        if (std::find(left.begin(), left.end(), row) == left.end())
+    for (int row = 0; row < static_cast<int>(kCatalogueSize); ++row) {
+        if (std::find(rows.begin(), rows.end(), row) == rows.end())
             rows.push_back(row);
     }
     return rows;
@@ -75,6 +75,13 @@ protected:
     }
 
     QLabel* label1() { return control<QLabel>(form.get(), "Label1"); }
+    /// The words of the heading's tip, which holds them as escaped text.
+    QString heading()
+    {
+        QTextDocument tip;
+        tip.setHtml(label1()->toolTip());
+        return tip.toPlainText();
+    }
 
     /// The fixture's program folder, the launcher on screen, and the marks in.
     void startWithLibrary()
@@ -89,9 +96,9 @@ protected:
         ASSERT_TRUE(loaded);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return label1()->toolTip() == "4 of 101 titles can be played"; }, 10000))
-            << label1()->toolTip().toStdString();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return heading() == "4 of 101 titles can be played"; }, 10000))
+            << heading().toStdString();
     }
 
     QMenu* menu() { return form->findChild<QMenu*>(QStringLiteral("File1Menu")); }
@@ -201,30 +208,19 @@ TEST_F(LibraryWindow, EachViewAndOrderListsItsRowsAndRunsTheRowChosen)
          {5, 91, 0, 31},
          "4 of 4 titles can be played"},
         {"Show playable games", "List by title", {5, 91, 31, 0}, "4 of 4 titles can be played"},
-        {"Show all games", "List by most played",
-         [] {
-             std::vector<int> rows{60, 91, 5};
-             const std::vector<int> rest = rowsFrom(0, {5, 60, 91});
-             rows.insert(rows.end(), rest.begin(), rest.end());
-             return rows;
-         }(),
+        {"Show all games", "List by most played", firstThenTheRest({60, 91, 5}),
          "4 of 101 titles can be played"},
-        {"Show all games", "List by last played",
-         [] {
-             std::vector<int> rows{5, 91, 60};
-             const std::vector<int> rest = rowsFrom(0, {5, 60, 91});
-             rows.insert(rows.end(), rest.begin(), rest.end());
-             return rows;
-         }(),
+        {"Show all games", "List by last played", firstThenTheRest({5, 91, 60}),
          "4 of 101 titles can be played"},
-        {"Show all games", "List as catalogued", rowsFrom(0, {}), "4 of 101 titles can be played"},
+        {"Show all games", "List as catalogued", firstThenTheRest({}),
+         "4 of 101 titles can be played"},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(c.show) + ", " + c.order;
         pick(QString::fromUtf8(c.show));
         pick(QString::fromUtf8(c.order));
         ASSERT_EQ(shownTitles(), titlesOf(c.rows)) << name;
-        EXPECT_EQ(label1()->toolTip(), c.count) << name;
+        EXPECT_EQ(heading(), c.count) << name;
         EXPECT_TRUE(file1()->accessibleDescription().contains(c.count)) << name;
         for (int place = 0; place < file1()->count(); ++place) {
             const int row = c.rows[static_cast<std::size_t>(place)];
@@ -301,7 +297,7 @@ TEST_F(LibraryWindow, AnEmptyViewSaysSoAndRunStartsNoGame)
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), "No favourites yet: press the Menu key on a title to add one");
     EXPECT_TRUE(file1()->accessibleDescription().startsWith(empty->text()));
-    EXPECT_EQ(label1()->toolTip(), "0 of 0 titles can be played");
+    EXPECT_EQ(heading(), "0 of 0 titles can be played");
     EXPECT_EQ(form->context().run.romname, "");
     EXPECT_TRUE(control<QLabel>(form.get(), "Image1")->pixmap().isNull());
     click(form.get(), "Command1");
