@@ -5,6 +5,7 @@
 // Usage: QT_QPA_PLATFORM=offscreen library_bench [ROUNDS]
 #include "bench_timing.h"
 #include "core/catalogue/catalogue.h"
+#include "core/runs/play_history.h"
 #include "platform/processes/process_starter.h"
 #include "ui/main_window.h"
 
@@ -92,10 +93,24 @@ int main(int argc, char* argv[])
             floor.push_back(static_cast<double>(nowNs() - floorBegin) / 1e6);
         }
     }
+    // The crash-safe save that keeps a change, alone: most of a change's time on a disk that
+    // flushes slowly.
+    std::vector<double> saves;
+    const tarvenor::PlayHistory history(dir);
+    for (int round = 0; round < rounds; ++round) {
+        const tarvenor::LibraryChoice a{tarvenor::LibraryShow::All, tarvenor::LibraryOrder::Title};
+        const tarvenor::LibraryChoice b{tarvenor::LibraryShow::All,
+                                        tarvenor::LibraryOrder::Catalogue};
+        const long long begin = nowNs();
+        history.setChoice(round % 2 ? a : b, round % 2 ? b : a);
+        saves.push_back(static_cast<double>(nowNs() - begin) / 1e6);
+    }
     std::printf("view or order change: median %.3f ms, worst %.3f ms (%zu changes)\n",
                 median(changes), worst(changes), changes.size());
     std::printf("floor, one move down the list: median %.3f ms, worst %.3f ms\n", median(floor),
                 worst(floor));
+    std::printf("the save that keeps a change, alone: median %.3f ms, worst %.3f ms\n",
+                median(saves), worst(saves));
     std::printf("ratio of the medians: %.2f\n", median(changes) / median(floor));
     std::filesystem::remove_all(dir);
     return 0;

@@ -173,7 +173,9 @@ TEST(LibraryKeeping, FavouritesAndTheViewAreKeptWithThePlaysAndMoveWithTheFolder
         ASSERT_TRUE(history.setFavourite(88, true));
         ASSERT_TRUE(history.setFavourite(99, true));
         ASSERT_TRUE(history.setFavourite(99, false));
-        ASSERT_TRUE(history.setChoice({LibraryShow::Favourites, LibraryOrder::MostPlayed}));
+        ASSERT_TRUE(history.setChoice({LibraryShow::Favourites, LibraryOrder::Catalogue}, {}));
+        ASSERT_TRUE(history.setChoice({LibraryShow::Favourites, LibraryOrder::MostPlayed},
+                                      {LibraryShow::Favourites, LibraryOrder::Catalogue}));
         EXPECT_FALSE(history.setFavourite(101, true)) << "not a catalogue row";
     }
     EXPECT_EQ(readFile(dir / "program" / "tarvenor.cfg"), settings) << "the settings untouched";

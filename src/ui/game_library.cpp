@@ -142,7 +142,6 @@ void GameLibrary::load()
     }
     m_choice = kept.choice;
     layOut();
-    tellCount();
 }
 
 QListWidgetItem* GameLibrary::item(int row) const
@@ -182,8 +181,19 @@ void GameLibrary::playsChanged()
         layOut();
 }
 
+void GameLibrary::firstFrameShown()
+{
+    m_shown = true;
+    retranslate();
+}
+
 void GameLibrary::retranslate()
 {
+    // Read once the window is on screen: its words are in no frame's rows, and reading them is
+    // a read of the language file for each text.
+    if (!m_shown)
+        return;
+    m_words = m_hooks.wording ? m_hooks.wording() : Wording();
     tellCount();
 }
 
@@ -191,9 +201,9 @@ void GameLibrary::setChoice(const LibraryChoice& choice)
 {
     if (choice == m_choice)
         return;
-    m_choice = choice;
     std::string failure;
-    keep(PlayHistory(m_programDir).setChoice(choice, &failure), failure);
+    keep(PlayHistory(m_programDir).setChoice(choice, m_choice, &failure), failure);
+    m_choice = choice;
     layOut();
     tellCount();
 }
@@ -260,7 +270,9 @@ void GameLibrary::layOut()
 
 void GameLibrary::tellCount()
 {
-    const Wording say = m_hooks.wording ? m_hooks.wording() : Wording();
+    if (!m_shown)
+        return;
+    const Wording& say = m_words;
     const QString count =
         QString::fromStdString(say(Text::ListCount, {std::to_string(playableCount(m_rows, m_facts)),
                                                      std::to_string(m_rows.size())}));
@@ -281,7 +293,7 @@ void GameLibrary::openMenu(const QPoint& globalPos)
 {
     if (m_menu->isVisible())
         return;
-    const Wording say = m_hooks.wording ? m_hooks.wording() : Wording();
+    const Wording& say = m_words;
     // "&" would mark a shortcut letter in a menu item: the language file's words stand as they are.
     auto words = [&say](Text text) {
         return QString::fromStdString(say(text)).replace(QLatin1Char('&'), QStringLiteral("&&"));

@@ -55,8 +55,10 @@ public:
     void setPlayable(const std::optional<RomMarks>& marks);
     /// A play was recorded: the orders by plays follow it.
     void playsChanged();
-    /// The words on the list follow the language.
+    /// The words on the list follow the language: read again now, once the first frame is shown.
     void retranslate();
+    /// The window's first frame is on screen: the count and the empty view's words are told.
+    void firstFrameShown();
 
     /// What the menu does; kept at once.
     void setChoice(const LibraryChoice& choice);
@@ -84,6 +86,8 @@ private:
     std::vector<int> m_rows;
     LibraryFacts m_facts;
     LibraryChoice m_choice;
+    bool m_shown = false;
+    Wording m_words; ///< the list's words in the current language, read when it changes
     QLabel* m_empty = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_favourite = nullptr;

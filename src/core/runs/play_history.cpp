@@ -134,11 +134,16 @@ bool PlayHistory::setFavourite(int row, bool favourite, std::string* failure) co
                   failure);
 }
 
-bool PlayHistory::setChoice(const LibraryChoice& choice, std::string* failure) const
+bool PlayHistory::setChoice(const LibraryChoice& choice, const LibraryChoice& was,
+                            std::string* failure) const
 {
-    return stored(writeProfileString(m_path, kViewSection, kShowKey, storedName(choice.show)),
-                  failure)
-           && stored(writeProfileString(m_path, kViewSection, kOrderKey, storedName(choice.order)),
+    // One save for the one item the player picked.
+    if (choice.show != was.show
+        && !stored(writeProfileString(m_path, kViewSection, kShowKey, storedName(choice.show)),
+                   failure))
+        return false;
+    return choice.order == was.order
+           || stored(writeProfileString(m_path, kViewSection, kOrderKey, storedName(choice.order)),
                      failure);
 }
 

@@ -53,8 +53,10 @@ public:
     /// Marks the row as a favourite or takes the mark away. False when it could not be stored.
     bool setFavourite(int row, bool favourite, std::string* failure = nullptr) const;
 
-    /// Keeps the list's view. False when it could not be stored.
-    bool setChoice(const LibraryChoice& choice, std::string* failure = nullptr) const;
+    /// Keeps the list's view, which was the view kept until now. False when it could not be
+    /// stored.
+    bool setChoice(const LibraryChoice& choice, const LibraryChoice& was,
+                   std::string* failure = nullptr) const;
 
     const std::filesystem::path& path() const { return m_path; }
 
