@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -342,8 +343,8 @@ TEST_F(LibraryWindow, TypingJumpsToTheNextTitleInEveryView)
     }
 }
 
-// The menu opens from the Menu key and from Shift+F10, with the items and separators the player
-// reads, and Enter and Esc on the window still press nothing.
+// The menu opens from the Menu key, Shift+F10 and a right click, with the items and separators the
+// player reads, and Enter and Esc on the window still press nothing.
 TEST_F(LibraryWindow, TheMenuKeyAndShiftF10OpenTheMenu)
 {
     startWithLibrary();
@@ -373,6 +374,15 @@ TEST_F(LibraryWindow, TheMenuKeyAndShiftF10OpenTheMenu)
         QTest::keyClick(open, Qt::Key_Escape);
         EXPECT_FALSE(open->isVisible()) << k.name;
     }
+    // A right click on the list, as the platform gives it.
+    const QPoint at = file1()->visualItemRect(file1()->item(3)).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at,
+                                 file1()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(file1()->viewport(), &rightClick);
+    ASSERT_TRUE(menu()->isVisible()) << "right click";
+    QTest::keyClick(menu(), Qt::Key_Escape);
+    EXPECT_EQ(file1()->currentRow(), -1) << "a right click chooses no row";
+
     file1()->setFocus();
     QTest::keyClick(file1(), Qt::Key_Return);
     QTest::keyClick(file1(), Qt::Key_Escape);
