@@ -165,6 +165,7 @@ void GameLibrary::setPlayable(const std::optional<RomMarks>& marks)
         const auto row = static_cast<std::size_t>(entry.position);
         m_facts[row].playable = marks && marks->games[row].found;
     }
+    m_marksKnown = true;
     if (m_choice.show == LibraryShow::Playable)
         layOut();
     tellCount();
@@ -277,12 +278,15 @@ void GameLibrary::tellCount()
         QString::fromStdString(say(Text::ListCount, {std::to_string(playableCount(m_rows, m_facts)),
                                                      std::to_string(m_rows.size())}));
     QString description = count;
-    if (m_rows.empty()) {
+    // Until the ROM sets have been looked at, an empty playable view says nothing yet.
+    if (m_rows.empty() && (m_marksKnown || m_choice.show != LibraryShow::Playable)) {
         const QString empty = QString::fromStdString(say(m_choice.show == LibraryShow::Favourites
                                                              ? Text::ListNoFavourites
                                                              : Text::ListNonePlayable));
         m_empty->setText(empty);
         description = empty + QLatin1Char('\n') + count;
+    } else {
+        m_empty->clear();
     }
     m_list->setAccessibleDescription(description);
     // Escaped: a tip would take the language file's words for markup.

@@ -87,7 +87,8 @@ private:
     LibraryFacts m_facts;
     LibraryChoice m_choice;
     bool m_shown = false;
-    Wording m_words; ///< the list's words in the current language, read when it changes
+    bool m_marksKnown = false; ///< the ROM sets have been looked at once
+    Wording m_words;           ///< the list's words in the current language, read when it changes
     QLabel* m_empty = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_favourite = nullptr;

@@ -425,3 +425,21 @@ TEST_F(LibraryWindow, TheViewAndTheFavouritesHoldAcrossARestartAndAMovedFolder)
     std::filesystem::rename(moved, dir.path());
     EXPECT_EQ(settingsText(), kSettings) << "tarvenor.cfg stays as it was";
 }
+
+// A title that stops being playable while the playable view shows it chosen: its set taken away,
+// the choice moves on to the next playable title, as a click would choose it.
+TEST_F(LibraryWindow, ATitleThatStopsBeingPlayableHandsTheChoiceOn)
+{
+    startWithLibrary();
+    pick("Show playable games");
+    clickPlace(2);
+    ASSERT_EQ(form->context().run.chosenRow, 31);
+    std::filesystem::remove(dir / "roms" / "sfa.zip");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file1()->count() == 3; }, 10000))
+        << "the marks follow the folder";
+    EXPECT_EQ(shownTitles(), titlesOf({0, 5, 91}));
+    EXPECT_EQ(file1()->currentRow(), 2);
+    EXPECT_EQ(form->context().run.chosenRow, 91);
+    EXPECT_EQ(form->context().run.romname, "mvc ");
+    EXPECT_EQ(heading(), "3 of 3 titles can be played");
+}
