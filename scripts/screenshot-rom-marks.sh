@@ -48,10 +48,7 @@ tip() {
 }
 
 launch() {
-    "$program/tarvenor" 2>/dev/null &
-    launcher=$!
-    window="$(wait_for_launcher)" || { echo "the main window did not appear" >&2; exit 1; }
-    xdotool windowmove "$window" 0 0
+    start_launcher "$program"
     # A click on the first title makes the window the active one, whose tips show.
     sleep 0.5
     xdotool mousemove --window "$window" 100 79 click 1

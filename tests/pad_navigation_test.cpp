@@ -70,6 +70,7 @@ TEST_F(Pads, EachInputGivesItsCommand)
          pad(PadButton::DpadLeft),
          1,
          {PadCommand::PreviousControl}},
+        {"Y opens the menu", Kind::ControllerButton, pad(PadButton::North), 1, {PadCommand::Menu}},
         {"X does nothing", Kind::ControllerButton, pad(PadButton::West), 1, {}},
         {"Guide does nothing", Kind::ControllerButton, pad(PadButton::Guide), 1, {}},
         {"left stick up", Kind::ControllerAxis, axis(PadAxis::LeftY), -20000, {PadCommand::ListUp}},

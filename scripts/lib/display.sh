@@ -24,6 +24,15 @@ wait_for_launcher() {
     return 1
 }
 
+# start_launcher PROGRAM_DIR: starts the launcher of a program folder, waits for its main window
+# and puts it in the screen's top-left corner; its process is $launcher, its window $window.
+start_launcher() {
+    "$1/tarvenor" 2>/dev/null &
+    launcher=$!
+    window="$(wait_for_launcher)" || { echo "the main window did not appear" >&2; exit 1; }
+    xdotool windowmove "$window" 0 0
+}
+
 # prepare_screenshots OUT [PACKAGES]: for the screenshot scripts. Makes the output folder OUT
 # (its full path in $out), installs the tools (and PACKAGES), makes a scratch folder $work and
 # starts Xvfb; the scratch folder, Xvfb and the launcher started as $launcher go when the script

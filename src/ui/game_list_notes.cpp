@@ -2,6 +2,7 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/runs/play_history.h"
+#include "ui/game_library.h"
 #include "ui/look.h"
 
 #include <QColor>
@@ -26,7 +27,7 @@ void GameListNotes::applyRomMarks(const std::optional<RomMarks>& marks)
     static const QColor kMissing(118, 118, 118);
     for (const GameEntry& entry : kCatalogue) {
         const bool found = !marks || marks->games[static_cast<std::size_t>(entry.position)].found;
-        m_list->item(entry.position)
+        itemOf(entry.position)
             ->setData(Qt::ForegroundRole, found ? QVariant() : QVariant(kMissing));
         showRowNotes(entry.position);
     }
@@ -34,10 +35,13 @@ void GameListNotes::applyRomMarks(const std::optional<RomMarks>& marks)
 
 void GameListNotes::showRowNotes(int row)
 {
-    QListWidgetItem* item = m_list->item(row);
+    QListWidgetItem* item = itemOf(row);
     if (item == nullptr || !isCataloguePosition(row))
         return;
     QStringList notes;
+    // The star is never shown by the mark alone.
+    if (m_library && m_library->isFavourite(row))
+        notes << QString::fromStdString(m_wording()(Text::RowFavourite));
     if (m_marks)
         notes << QString::fromStdString(m_marks->games[static_cast<std::size_t>(row)].text);
     if (const std::optional<PlayRecord> plays = PlayHistory(m_programDir).read(row)) {
@@ -52,6 +56,11 @@ void GameListNotes::showRowNotes(int row)
     const QString text = notes.join(QLatin1Char('\n'));
     item->setData(Qt::AccessibleDescriptionRole, text.isEmpty() ? QVariant() : QVariant(text));
     item->setToolTip(text.isEmpty() ? title : title + QLatin1Char('\n') + text);
+}
+
+QListWidgetItem* GameListNotes::itemOf(int row) const
+{
+    return m_library ? m_library->item(row) : m_list->item(row);
 }
 
 std::string GameListNotes::knownMissing(int row) const

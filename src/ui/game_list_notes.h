@@ -9,8 +9,11 @@
 #include <string>
 
 class QListWidget;
+class QListWidgetItem;
 
 namespace tarvenor::ui {
+
+class GameLibrary;
 
 /// What the game list says of each title beside its name: the ROM mark (a muted title, and why
 /// in its tip) and what was played. Screen readers hear the same words as the tip shows.
@@ -25,6 +28,9 @@ public:
     /// A title's tip and accessible description: its ROM mark and what was played.
     void showRowNotes(int row);
 
+    /// The list shows the player's view: each row's item and its favourite mark come from it.
+    void followLibrary(const GameLibrary* library) { m_library = library; }
+
     /// What the list knows is missing from a row's ROM set; "" when it knows of nothing.
     std::string knownMissing(int row) const;
 
@@ -32,7 +38,10 @@ private:
     QListWidget* m_list;
     std::filesystem::path m_programDir;
     std::function<Wording()> m_wording;
+    QListWidgetItem* itemOf(int row) const;
+
     std::optional<RomMarks> m_marks; ///< what the list shows of the ROM sets
+    const GameLibrary* m_library = nullptr;
 };
 
 } // namespace tarvenor::ui

@@ -7,6 +7,7 @@
 #include "platform_qt/picture_loader.h"
 #include "ui/about_box.h"
 #include "ui/device_dialog.h"
+#include "ui/game_library.h"
 #include "ui/game_list_notes.h"
 #include "ui/game_session_events.h"
 #include "ui/language_chooser.h"
@@ -149,6 +150,18 @@ bool MainWindow::load()
 {
     m_context.settings.removeSaveLeftovers();
     games();
+    m_library = new GameLibrary(
+        m_gameList, findChild<QWidget*>(QStringLiteral("Label1")), m_context.programDir,
+        {[this] { return wording(); }, [this](int row) { m_notes->showRowNotes(row); },
+         [this] {
+             // The view left no title to choose: no game is chosen, as at start.
+             m_context.run.romname.clear();
+             m_context.run.chosenRow = -1;
+             startDeclarations(m_context.run);
+             m_preview->clear();
+             refreshRunTip();
+         }});
+    m_notes->followLibrary(m_library);
     startDeclarations(m_context.run);
     if (const auto failure = setvar(m_context.settings, m_context.run)) {
         endProgramWithMessage(kSettingsReadError, *failure);
@@ -158,6 +171,7 @@ bool MainWindow::load()
     if (!dolingua())
         return false;
     applyTransfer();
+    m_library->load();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return true;
@@ -189,6 +203,8 @@ bool MainWindow::dolingua()
     // The marks' words follow the language too.
     if (m_romMarks)
         m_romMarks->setLanguage(m_context.run.langfilename);
+    if (m_library)
+        m_library->retranslate();
     return true;
 }
 
@@ -216,7 +232,8 @@ void MainWindow::applyTransfer()
 
 void MainWindow::onGameChosen()
 {
-    SelectGame(m_context.run, m_gameList->currentRow());
+    // The list's place maps to the catalogue row through the player's view of the list.
+    SelectGame(m_context.run, m_library->chosenRow());
     const bool shown = ShowPreview(m_context.run, m_context.programDir, m_context.installedDir,
                                    [this](const std::filesystem::path& path) {
                                        const QImage picture =
@@ -292,8 +309,10 @@ void MainWindow::connectGames()
     connect(m_games, &GameSessionEvents::backToLauncher, this, &MainWindow::comeBack);
     connect(m_games, &GameSessionEvents::say, this,
             [this](const QString& message) { showNonBlockingMessage(this, message); });
-    connect(m_games, &GameSessionEvents::played, this,
-            [this](int row) { m_notes->showRowNotes(row); });
+    connect(m_games, &GameSessionEvents::played, this, [this](int row) {
+        m_notes->showRowNotes(row);
+        m_library->playsChanged();
+    });
 }
 
 void MainWindow::comeBack()
@@ -327,9 +346,13 @@ void MainWindow::startAfterFirstFrame()
     m_romMarks = new RomMarkScan(m_context.programDir, m_context.romScanner,
                                  m_context.run.langfilename, this);
     connect(m_romMarks, &RomMarkScan::marksReady, this,
-            [this](const std::optional<RomMarks>& marks) { m_notes->applyRomMarks(marks); });
+            [this](const std::optional<RomMarks>& marks) {
+                m_notes->applyRomMarks(marks);
+                m_library->setPlayable(marks);
+            });
     m_romMarks->setGameRunning(m_games->anyRunning());
     m_romMarks->refresh();
+    m_library->firstFrameShown();
     startPads();
 }
 

@@ -23,6 +23,7 @@ namespace tarvenor::ui {
 class AboutBox;
 class LanguageChooser;
 class DeviceDialog;
+class GameLibrary;
 class GameListNotes;
 class GameSessionEvents;
 class PadKeyEvents;
@@ -87,6 +88,7 @@ private:
     LauncherContext m_context;
     QImage m_background;
     QListWidget* m_gameList = nullptr;
+    GameLibrary* m_library = nullptr; ///< the list's views: its places map to catalogue rows
     QPushButton* m_runButton = nullptr;
     SaveNotices m_saveNotices;
     bool m_insideRun = false; ///< inside a Run: a settings notice waits until the start is done

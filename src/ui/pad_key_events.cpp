@@ -155,6 +155,21 @@ void PadKeyEvents::setGameRunning(bool running, QuitCombination combination)
 
 void PadKeyEvents::perform(PadCommand command)
 {
+    // An open menu takes the pad: up and down move in it, A picks, B or Y closes it.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        const std::array<std::pair<PadCommand, int>, 6> menuKeys{
+            {{PadCommand::ListUp, Qt::Key_Up},
+             {PadCommand::ListDown, Qt::Key_Down},
+             {PadCommand::Press, Qt::Key_Return},
+             {PadCommand::Run, Qt::Key_Return},
+             {PadCommand::Close, Qt::Key_Escape},
+             {PadCommand::Menu, Qt::Key_Escape}}};
+        for (const auto& [menuCommand, key] : menuKeys) {
+            if (menuCommand == command)
+                sendKey(popup, key);
+        }
+        return;
+    }
     QWidget* window = QApplication::activeWindow();
     if (window == nullptr)
         return;
@@ -165,6 +180,12 @@ void PadKeyEvents::perform(PadCommand command)
             sendKey(main && row.toGameList ? m_gameList.data() : focus, row.key, row.modifiers);
             return;
         }
+    }
+    if (command == PadCommand::Menu) {
+        // The game list's menu, wherever the focus is on the main window.
+        if (main)
+            sendKey(m_gameList.data(), Qt::Key_Menu);
+        return;
     }
     const bool run = main && (command == PadCommand::Run || focus == m_gameList.data());
     if (run) {

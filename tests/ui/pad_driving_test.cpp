@@ -6,8 +6,10 @@
 #include "ui/pad_key_events.h"
 #include "virtual_pad.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -116,6 +118,37 @@ TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndStartRuns)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "Command4");
     tap(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "Command1");
+}
+
+// Y opens the game list's menu wherever the focus is; up and down move in it, A picks an item,
+// and B closes it without a change.
+TEST_F(PadDriving, YOpensTheListMenuAndThePadChoosesInIt)
+{
+    startWithPads();
+    VirtualPad pad = VirtualPad::gamepad();
+    form->padKeyEvents()->poll();
+    control<QWidget>(form.get(), "Command1")->setFocus();
+    auto* menu = form->findChild<QMenu*>(QStringLiteral("File1Menu"));
+    ASSERT_NE(menu, nullptr);
+
+    tap(pad, SDL_CONTROLLER_BUTTON_Y);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), menu);
+    tap(pad, SDL_CONTROLLER_BUTTON_B);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(games->count(), 101);
+
+    // No title chosen, so "Favourite" is passed over: down twice is "Show favourites".
+    tap(pad, SDL_CONTROLLER_BUTTON_Y);
+    ASSERT_TRUE(menu->isVisible());
+    tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    tap(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    ASSERT_NE(menu->activeAction(), nullptr);
+    EXPECT_EQ(menu->activeAction()->text(), "Show favourites");
+    tap(pad, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(games->count(), 0) << "no favourites yet";
+    EXPECT_TRUE(recorder.commands.empty()) << "A in the menu ran nothing";
 }
 
 // A player with a pad alone reaches every control of the main window: right moves the focus on,

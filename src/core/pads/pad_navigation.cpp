@@ -11,7 +11,7 @@ struct ControlRow {
     bool repeats; ///< held, it repeats as a key does
 };
 
-constexpr std::array<ControlRow, 9> kControls{{
+constexpr std::array<ControlRow, 10> kControls{{
     {PadControl::Up, PadCommand::ListUp, true},
     {PadControl::Down, PadCommand::ListDown, true},
     {PadControl::Left, PadCommand::PreviousControl, true},
@@ -21,6 +21,7 @@ constexpr std::array<ControlRow, 9> kControls{{
     {PadControl::Start, PadCommand::Run, false},
     {PadControl::PageUp, PadCommand::ListPageUp, true},
     {PadControl::PageDown, PadCommand::ListPageDown, true},
+    {PadControl::Menu, PadCommand::Menu, false},
 }};
 
 const ControlRow& rowOf(PadControl control)
@@ -33,8 +34,9 @@ struct ButtonRow {
     PadControl control;
 };
 
-constexpr std::array<ButtonRow, 9> kPadButtons{{
+constexpr std::array<ButtonRow, 10> kPadButtons{{
     {PadButton::South, PadControl::South},
+    {PadButton::North, PadControl::Menu},
     {PadButton::East, PadControl::East},
     {PadButton::Start, PadControl::Start},
     {PadButton::LeftShoulder, PadControl::PageUp},

@@ -20,7 +20,8 @@ enum class PadControl : std::uint8_t {
     East,
     Start,
     PageUp,
-    PageDown
+    PageDown,
+    Menu
 };
 
 /// What the windows do for a pad: each is an ordinary keyboard gesture or a button press.
@@ -34,6 +35,7 @@ enum class PadCommand : std::uint8_t {
     Press,           ///< the focused control, as Space presses it; on the game list, Run
     Run,             ///< the main window's Run from anywhere in it; in a dialog, as Press
     Close,           ///< a dialog's close box; nothing on the main window
+    Menu,            ///< the game list's menu, as the Menu key opens it
 };
 
 /// The command a control gives when pressed.
@@ -44,11 +46,12 @@ PadCommand commandFor(PadControl control);
 /// while the launcher is active counts; an input already held when it becomes active (the game
 /// was played with it) does nothing until it is let go and pressed again.
 ///
-/// Pads: the D-pad and the left stick move, South presses, Start runs, East closes, the
-/// shoulders page. Other joysticks (arcade encoders): hats and the first two axes move; button 0
-/// presses, 1 closes, 4 and 5 page, and every other button acts as Start, since a cabinet's
-/// buttons are numbered in no standard order. A stick holds a direction past half-way and lets it
-/// go under a quarter, so one resting near the middle or crossing slowly does not flutter.
+/// Pads: the D-pad and the left stick move, South presses, Start runs, East closes, North opens
+/// the game list's menu, the shoulders page. Other joysticks (arcade encoders): hats and the first
+/// two axes move; button 0 presses, 1 closes, 4 and 5 page, and every other button acts as Start,
+/// since a cabinet's buttons are numbered in no standard order. A stick holds a direction past
+/// half-way and lets it go under a quarter, so one resting near the middle or crossing slowly does
+/// not flutter.
 class PadNavigation {
 public:
     using Time = std::chrono::milliseconds;

@@ -10,6 +10,10 @@ namespace tarvenor {
 namespace {
 
 constexpr std::string_view kSection = "Plays";
+constexpr std::string_view kFavouritesSection = "Favourites";
+constexpr std::string_view kViewSection = "List";
+constexpr std::string_view kShowKey = "show";
+constexpr std::string_view kOrderKey = "order";
 
 std::string keyOf(int row)
 {
@@ -47,6 +51,13 @@ std::optional<PlayRecord> parse(std::string_view value)
     if (!isDay(record.lastDay))
         return std::nullopt;
     return record;
+}
+
+bool stored(const ProfileWrite& write, std::string* failure)
+{
+    if (!write.stored && failure)
+        *failure = write.failure;
+    return write.stored;
 }
 
 std::string shortDuration(long long seconds, const Wording& say)
@@ -91,12 +102,49 @@ bool PlayHistory::add(int row, long long seconds, std::string_view day, std::str
     record.count += 1;
     record.seconds += seconds;
     record.lastDay = std::string(day);
-    const ProfileWrite write = writeProfileString(
-        m_path, kSection, keyOf(row),
-        std::to_string(record.count) + " " + std::to_string(record.seconds) + " " + record.lastDay);
-    if (!write.stored && failure)
-        *failure = write.failure;
-    return write.stored;
+    return stored(writeProfileString(m_path, kSection, keyOf(row),
+                                     std::to_string(record.count) + " "
+                                         + std::to_string(record.seconds) + " " + record.lastDay),
+                  failure);
+}
+
+PlayHistory::Library PlayHistory::readLibrary() const
+{
+    const SavedProfile file(m_path);
+    Library library;
+    for (const GameEntry& entry : kCatalogue) {
+        const auto row = static_cast<std::size_t>(entry.position);
+        const std::string key = keyOf(entry.position);
+        if (const ProfileRead plays = file.value(kSection, key); plays.count > 0)
+            library.plays[row] = parse(plays.value);
+        library.favourites[row] = file.value(kFavouritesSection, key).value == "1";
+    }
+    if (const auto show = showFromStored(file.value(kViewSection, kShowKey).value))
+        library.choice.show = *show;
+    if (const auto order = orderFromStored(file.value(kViewSection, kOrderKey).value))
+        library.choice.order = *order;
+    return library;
+}
+
+bool PlayHistory::setFavourite(int row, bool favourite, std::string* failure) const
+{
+    if (!isCataloguePosition(row))
+        return false;
+    return stored(writeProfileString(m_path, kFavouritesSection, keyOf(row), favourite ? "1" : "0"),
+                  failure);
+}
+
+bool PlayHistory::setChoice(const LibraryChoice& choice, const LibraryChoice& was,
+                            std::string* failure) const
+{
+    // One save for the one item the player picked.
+    if (choice.show != was.show
+        && !stored(writeProfileString(m_path, kViewSection, kShowKey, storedName(choice.show)),
+                   failure))
+        return false;
+    return choice.order == was.order
+           || stored(writeProfileString(m_path, kViewSection, kOrderKey, storedName(choice.order)),
+                     failure);
 }
 
 std::string describePlays(const PlayRecord& record, std::string_view date, const Wording& say)

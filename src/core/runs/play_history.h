@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalogue/library_view.h"
 #include "core/runs/run_report.h"
 #include "core/texts/player_texts.h"
 
@@ -39,6 +40,23 @@ public:
     /// stored; failure then says why.
     bool add(int row, long long seconds, std::string_view day,
              std::string* failure = nullptr) const;
+
+    /// Everything the file keeps for the game list, read at once: what was played, the
+    /// favourites and the view. Values that are not ours read as nothing kept.
+    struct Library {
+        std::array<std::optional<PlayRecord>, kCatalogueSize> plays;
+        std::array<bool, kCatalogueSize> favourites{};
+        LibraryChoice choice;
+    };
+    Library readLibrary() const;
+
+    /// Marks the row as a favourite or takes the mark away. False when it could not be stored.
+    bool setFavourite(int row, bool favourite, std::string* failure = nullptr) const;
+
+    /// Keeps the list's view, which was the view kept until now. False when it could not be
+    /// stored.
+    bool setChoice(const LibraryChoice& choice, const LibraryChoice& was,
+                   std::string* failure = nullptr) const;
 
     const std::filesystem::path& path() const { return m_path; }
 

@@ -95,6 +95,20 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::PlayedSeconds, "played_seconds", "%1 s"},
     {Text::PlayedMinutes, "played_minutes", "%1 min"},
     {Text::PlayedHoursMinutes, "played_hours_minutes", "%1 h %2 min"},
+    {Text::ListFavourite, "list_favourite", "Favourite"},
+    {Text::ListShowAll, "list_show_all", "Show all games"},
+    {Text::ListShowFavourites, "list_show_favourites", "Show favourites"},
+    {Text::ListShowPlayable, "list_show_playable", "Show playable games"},
+    {Text::ListAsCatalogued, "list_as_catalogued", "List as catalogued"},
+    {Text::ListByTitle, "list_by_title", "List by title"},
+    {Text::ListByLastPlayed, "list_by_last_played", "List by last played"},
+    {Text::ListByMostPlayed, "list_by_most_played", "List by most played"},
+    {Text::ListNoFavourites, "list_no_favourites",
+     "No favourites yet: press the Menu key on a title to add one"},
+    {Text::ListNonePlayable, "list_none_playable",
+     "No title can be played with the ROM sets found"},
+    {Text::ListCount, "list_count", "%1 of %2 titles can be played"},
+    {Text::RowFavourite, "row_favourite", "Favourite"},
 }};
 
 Wording Wording::read(const LanguageFiles& files, std::string_view langfilename)

@@ -87,6 +87,19 @@ enum class Text : std::uint8_t {
     PlayedSeconds,
     PlayedMinutes,
     PlayedHoursMinutes,
+    // The game list's menu, what an empty view says, and the count of playable titles.
+    ListFavourite,
+    ListShowAll,
+    ListShowFavourites,
+    ListShowPlayable,
+    ListAsCatalogued,
+    ListByTitle,
+    ListByLastPlayed,
+    ListByMostPlayed,
+    ListNoFavourites,
+    ListNonePlayable,
+    ListCount,
+    RowFavourite,
     Count
 };
 

@@ -231,20 +231,27 @@ FileBytes readSavedFile(const std::filesystem::path& target)
     return readOpenFile(fd.get());
 }
 
-ProfileRead valueIn(const std::filesystem::path& file, const FileBytes& content,
-                    std::string_view section, std::string_view key, int limit = kProfileValueLimit)
+ProfileRead valueIn(const std::filesystem::path& file, FileState state, std::string_view bytes,
+                    std::string_view failure, std::string_view section, std::string_view key,
+                    int limit = kProfileValueLimit)
 {
-    if (content.state == FileState::Failed)
-        return ProfileRead{-1, {}, file.string() + ": " + content.failure};
-    if (content.state == FileState::Missing)
+    if (state == FileState::Failed)
+        return ProfileRead{-1, {}, file.string() + ": " + std::string(failure)};
+    if (state == FileState::Missing)
         return {};
-    const std::optional<std::string> value = ini::readValue(content.bytes, section, key);
+    const std::optional<std::string> value = ini::readValue(bytes, section, key);
     if (!value)
         return {};
     ProfileRead read;
     read.value = cutToCharacters(*value, limit);
     read.count = static_cast<int>(countCharacters(read.value));
     return read;
+}
+
+ProfileRead valueIn(const std::filesystem::path& file, const FileBytes& content,
+                    std::string_view section, std::string_view key, int limit = kProfileValueLimit)
+{
+    return valueIn(file, content.state, content.bytes, content.failure, section, key, limit);
 }
 
 } // namespace
@@ -258,8 +265,24 @@ ProfileRead readProfileString(const std::filesystem::path& file, std::string_vie
 ProfileRead readSavedProfileString(const std::filesystem::path& file, std::string_view section,
                                    std::string_view key)
 {
-    const std::filesystem::path target = followLinks(file).value_or(file);
-    return valueIn(file, readSavedFile(target), section, key);
+    return SavedProfile(file).value(section, key);
+}
+
+SavedProfile::SavedProfile(const std::filesystem::path& file) : m_file(file)
+{
+    FileBytes content = readSavedFile(followLinks(file).value_or(file));
+    m_readable = content.state != FileState::Failed;
+    m_present = content.state == FileState::Read;
+    m_bytes = std::move(content.bytes);
+    m_failure = std::move(content.failure);
+}
+
+ProfileRead SavedProfile::value(std::string_view section, std::string_view key) const
+{
+    const FileState state = !m_readable ? FileState::Failed
+                            : m_present ? FileState::Read
+                                        : FileState::Missing;
+    return valueIn(m_file, state, m_bytes, m_failure, section, key);
 }
 
 ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_view section,

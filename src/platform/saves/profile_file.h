@@ -26,6 +26,21 @@ ProfileRead readProfileString(const std::filesystem::path& file, std::string_vie
 ProfileRead readSavedProfileString(const std::filesystem::path& file, std::string_view section,
                                    std::string_view key);
 
+/// A file that writeProfileString saves, read once as readSavedProfileString reads it, for a
+/// reader that looks up many values: each value reads as readSavedProfileString gives it.
+class SavedProfile {
+public:
+    explicit SavedProfile(const std::filesystem::path& file);
+    ProfileRead value(std::string_view section, std::string_view key) const;
+
+private:
+    std::filesystem::path m_file;
+    bool m_readable = true;
+    bool m_present = false;
+    std::string m_bytes;
+    std::string m_failure;
+};
+
 /// The answer of a profile write: empty failure means the value is stored.
 struct ProfileWrite {
     bool stored = false;
