@@ -24,7 +24,7 @@ void endSavesAt(SaveStep step)
     setSaveStepHook(stopAtStep);
 }
 
-void cutShortSave(const std::filesystem::path& file, const std::string& section,
+bool cutShortSave(const std::filesystem::path& file, const std::string& section,
                   const std::string& key, const std::string& value, SaveStep step)
 {
     const pid_t child = ::fork();
@@ -33,8 +33,9 @@ void cutShortSave(const std::filesystem::path& file, const std::string& section,
         writeProfileString(file, section, key, value);
         _exit(1);
     }
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+           && WEXITSTATUS(status) == 0;
 }
 
 } // namespace tarvenor::test

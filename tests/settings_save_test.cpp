@@ -531,7 +531,7 @@ TEST(SettingsSave, OfTwoJournalsTheNewerIsPutBackAndBothGo)
         // Each save is cut short once its journal is written; the first's is moved out of the
         // way so that the second does not finish it first.
         for (const char* value : {"2", "3"}) {
-            cutShortSave(file, "A", "k", value, SaveStep::JournalWritten);
+            ASSERT_TRUE(cutShortSave(file, "A", "k", value, SaveStep::JournalWritten)) << value;
             ASSERT_TRUE(std::filesystem::exists(beside)) << value;
             std::filesystem::rename(beside, dir / (std::string("journal ") + value));
         }

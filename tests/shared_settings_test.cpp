@@ -269,9 +269,9 @@ TEST(SharedSettings, TwoFoldersLinkedToOneFileShareItsLockAndJournal)
 
     // A save through the first folder cut short halfway, twice: read through the second, the
     // file is never taken as whole, and a save through the second finishes it first.
-    cutShortSave(first, "A", "k", "through one, then read", SaveStep::HalfRewritten);
+    ASSERT_TRUE(cutShortSave(first, "A", "k", "through one, then read", SaveStep::HalfRewritten));
     EXPECT_EQ(readSavedProfileString(second, "A", "k").value, "through one, then read");
-    cutShortSave(first, "A", "k", "through one", SaveStep::HalfRewritten);
+    ASSERT_TRUE(cutShortSave(first, "A", "k", "through one", SaveStep::HalfRewritten));
     ASSERT_TRUE(writeProfileString(second, "A", "other", "through two").stored);
     EXPECT_EQ(readSavedProfileString(first, "A", "k").value, "through one");
     EXPECT_EQ(readSavedProfileString(first, "A", "other").value, "through two")
