@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
-#include <QTextDocument>
 #include <QtMath>
 
 #include <cstdio>
@@ -294,8 +293,10 @@ void GameLibrary::tellCount()
         m_empty->clear();
     }
     m_list->setAccessibleDescription(description);
-    // Escaped: a tip would take the language file's words for markup.
-    m_heading->setToolTip(Qt::convertFromPlainText(count, Qt::WhiteSpaceNoWrap));
+    // Escaped: a tip would take the language file's words for markup. Kept on one line: the tip
+    // box is narrow, and would break the count in the middle of its words.
+    m_heading->setToolTip(
+        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(count.toHtmlEscaped()));
 }
 
 void GameLibrary::openMenu(const QPoint& globalPos, int row)

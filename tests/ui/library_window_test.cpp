@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -461,6 +462,30 @@ TEST_F(LibraryWindow, TheViewAndTheFavouritesHoldAcrossARestartAndAMovedFolder)
     }
     std::filesystem::rename(moved, dir.path());
     EXPECT_EQ(settingsText(), kSettings) << "tarvenor.cfg stays as it was";
+}
+
+// The heading's tip tells the count on one line, as the tip shows it: a wrapped count reads as
+// broken words in the narrow tip box.
+TEST_F(LibraryWindow, TheHeadingsTipTellsTheCountOnOneLine)
+{
+    startWithLibrary();
+    QLabel* heading = label1();
+    QHelpEvent help(QEvent::ToolTip, heading->rect().center(),
+                    heading->mapToGlobal(heading->rect().center()));
+    QApplication::sendEvent(heading, &help);
+    QLabel* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible())
+                    tip = qobject_cast<QLabel*>(widget);
+            }
+            return tip != nullptr;
+        },
+        10000));
+    EXPECT_LT(tip->height(), 2 * tip->fontMetrics().height())
+        << tip->text().toStdString() << " " << tip->width() << "x" << tip->height();
+    QToolTip::hideText();
 }
 
 // A title that stops being playable while the playable view shows it chosen: its set taken away,
