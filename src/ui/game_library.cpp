@@ -4,6 +4,7 @@
 #include "ui/list_selection.h"
 
 #include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
-#include <QTextDocument>
 #include <QtMath>
 
 #include <cstdio>
@@ -84,8 +84,12 @@ GameLibrary::GameLibrary(QListWidget* list, QWidget* heading, std::filesystem::p
     m_empty->setMargin(8);
     m_empty->hide();
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { openMenu(m_list->viewport()->mapToGlobal(pos)); });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        // A right click is about the title under the pointer, though it chooses no row.
+        const QListWidgetItem* under = m_list->itemAt(pos);
+        const int row = under ? rowAtPlace(m_rows, m_list->row(under)) : chosenRow();
+        openMenu(m_list->viewport()->mapToGlobal(pos), row);
+    });
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
     buildMenu();
@@ -107,7 +111,7 @@ void GameLibrary::buildMenu()
     m_favourite = m_menu->addAction(QString());
     m_favourite->setCheckable(true);
     connect(m_favourite, &QAction::triggered, this,
-            [this](bool on) { setFavourite(chosenRow(), on); });
+            [this](bool on) { setFavourite(m_menuRow, on); });
     // Two groups of radio items, each after a separator; item i chooses the i-th view or order.
     auto addGroup = [this](auto& actions, auto choiceOf) {
         m_menu->addSeparator();
@@ -289,11 +293,13 @@ void GameLibrary::tellCount()
         m_empty->clear();
     }
     m_list->setAccessibleDescription(description);
-    // Escaped: a tip would take the language file's words for markup.
-    m_heading->setToolTip(Qt::convertFromPlainText(count, Qt::WhiteSpaceNoWrap));
+    // Escaped: a tip would take the language file's words for markup. Kept on one line: the tip
+    // box is narrow, and would break the count in the middle of its words.
+    m_heading->setToolTip(
+        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(count.toHtmlEscaped()));
 }
 
-void GameLibrary::openMenu(const QPoint& globalPos)
+void GameLibrary::openMenu(const QPoint& globalPos, int row)
 {
     if (m_menu->isVisible())
         return;
@@ -302,10 +308,10 @@ void GameLibrary::openMenu(const QPoint& globalPos)
     auto words = [&say](Text text) {
         return QString::fromStdString(say(text)).replace(QLatin1Char('&'), QStringLiteral("&&"));
     };
-    const int chosen = chosenRow();
+    m_menuRow = row;
     m_favourite->setText(words(Text::ListFavourite));
-    m_favourite->setEnabled(chosen >= 0);
-    m_favourite->setChecked(isFavourite(chosen));
+    m_favourite->setEnabled(isCataloguePosition(row));
+    m_favourite->setChecked(isFavourite(row));
     for (std::size_t i = 0; i < m_shows.size(); ++i) {
         m_shows[i]->setText(words(kShowTexts[i]));
         m_shows[i]->setChecked(static_cast<std::size_t>(m_choice.show) == i);
@@ -322,7 +328,7 @@ void GameLibrary::openMenuFromKeyboard()
     QPoint at = m_list->viewport()->rect().topLeft();
     if (const QListWidgetItem* current = m_list->currentItem())
         at = m_list->visualItemRect(current).bottomLeft();
-    openMenu(m_list->viewport()->mapToGlobal(at));
+    openMenu(m_list->viewport()->mapToGlobal(at), chosenRow());
 }
 
 bool GameLibrary::eventFilter(QObject* watched, QEvent* event)
@@ -334,6 +340,13 @@ bool GameLibrary::eventFilter(QObject* watched, QEvent* event)
             openMenuFromKeyboard();
             return true;
         }
+    }
+    // The platform's own menu request from the Menu key comes to the list, at a point that may
+    // stand on another row: from the keyboard the menu is always about the chosen title.
+    if (watched == m_list && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        openMenuFromKeyboard();
+        return true;
     }
     if (watched == m_list->viewport() && event->type() == QEvent::Resize)
         m_empty->setGeometry(m_list->viewport()->rect());

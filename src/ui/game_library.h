@@ -64,8 +64,9 @@ public:
     void setChoice(const LibraryChoice& choice);
     void setFavourite(int row, bool favourite);
 
-    /// Opens the list's menu at a point of the screen, or under the chosen row for the keyboard.
-    void openMenu(const QPoint& globalPos);
+    /// Opens the list's menu at a point of the screen with "Favourite" about a catalogue row
+    /// (-1: none), or under the chosen row and about it for the keyboard.
+    void openMenu(const QPoint& globalPos, int row);
     void openMenuFromKeyboard();
     QMenu* menu() const { return m_menu; }
 
@@ -92,6 +93,7 @@ private:
     QLabel* m_empty = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_favourite = nullptr;
+    int m_menuRow = -1; ///< the row "Favourite" marks: the one the menu was opened on
     std::array<QAction*, 3> m_shows{};
     std::array<QAction*, 4> m_orders{};
 };

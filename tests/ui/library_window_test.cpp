@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -390,6 +391,43 @@ TEST_F(LibraryWindow, TheMenuKeyAndShiftF10OpenTheMenu)
     EXPECT_EQ(file1()->count(), 101);
 }
 
+// A right click marks the title under the pointer, not the one chosen before: with row 0 chosen,
+// "Favourite" from a right click on row 5 (a favourite) is checked and takes row 5's mark away.
+TEST_F(LibraryWindow, ARightClickMarksTheTitleUnderThePointer)
+{
+    startWithLibrary();
+    clickPlace(0);
+    const QPoint at = file1()->visualItemRect(file1()->item(5)).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at,
+                                 file1()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(file1()->viewport(), &rightClick);
+    ASSERT_TRUE(menu()->isVisible());
+    QAction* favourite = menu()->actions()[0];
+    EXPECT_TRUE(favourite->isEnabled());
+    EXPECT_TRUE(favourite->isChecked()) << "row 5 is a favourite";
+    menu()->setActiveAction(favourite);
+    QTest::keyClick(menu(), Qt::Key_Return);
+    const std::string kept = readFile(dir / "tarvenor-plays.cfg");
+    EXPECT_NE(kept.find("ddtod.5=0"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("ssf2.0="), std::string::npos) << kept;
+    EXPECT_FALSE(file1()->item(5)->data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(file1()->item(0)->data(Qt::DecorationRole).isValid());
+    EXPECT_EQ(form->context().run.chosenRow, 0) << "the choice stays";
+
+    // The Menu key still marks the chosen title, also where the platform gives it as a menu
+    // request from the keyboard at some other point of the list.
+    pick("Favourite");
+    EXPECT_NE(readFile(dir / "tarvenor-plays.cfg").find("ssf2.0=1"), std::string::npos);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, file1()->mapToGlobal(at));
+    QApplication::sendEvent(file1(), &menuKey);
+    ASSERT_TRUE(menu()->isVisible());
+    EXPECT_TRUE(menu()->actions()[0]->isChecked()) << "row 0, now a favourite";
+    menu()->setActiveAction(menu()->actions()[0]);
+    QTest::keyClick(menu(), Qt::Key_Return);
+    EXPECT_NE(readFile(dir / "tarvenor-plays.cfg").find("ssf2.0=0"), std::string::npos);
+    EXPECT_NE(readFile(dir / "tarvenor-plays.cfg").find("ddtod.5=0"), std::string::npos);
+}
+
 // Favourites and the view are kept beside the play history: a restart, and a folder moved
 // elsewhere, show the same list; the settings file is as it was written.
 TEST_F(LibraryWindow, TheViewAndTheFavouritesHoldAcrossARestartAndAMovedFolder)
@@ -424,6 +462,30 @@ TEST_F(LibraryWindow, TheViewAndTheFavouritesHoldAcrossARestartAndAMovedFolder)
     }
     std::filesystem::rename(moved, dir.path());
     EXPECT_EQ(settingsText(), kSettings) << "tarvenor.cfg stays as it was";
+}
+
+// The heading's tip tells the count on one line, as the tip shows it: a wrapped count reads as
+// broken words in the narrow tip box.
+TEST_F(LibraryWindow, TheHeadingsTipTellsTheCountOnOneLine)
+{
+    startWithLibrary();
+    QLabel* heading = label1();
+    QHelpEvent help(QEvent::ToolTip, heading->rect().center(),
+                    heading->mapToGlobal(heading->rect().center()));
+    QApplication::sendEvent(heading, &help);
+    QLabel* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible())
+                    tip = qobject_cast<QLabel*>(widget);
+            }
+            return tip != nullptr;
+        },
+        10000));
+    EXPECT_LT(tip->height(), 2 * tip->fontMetrics().height())
+        << tip->text().toStdString() << " " << tip->width() << "x" << tip->height();
+    QToolTip::hideText();
 }
 
 // A title that stops being playable while the playable view shows it chosen: its set taken away,
