@@ -5,9 +5,7 @@
 #include "ui/look.h"
 
 #include <QColor>
-#include <QDate>
 #include <QListWidget>
-#include <QLocale>
 #include <QStringList>
 
 #include <utility>
@@ -40,12 +38,8 @@ void GameListNotes::showRowNotes(int row)
     QStringList notes;
     if (m_marks)
         notes << QString::fromStdString(m_marks->games[static_cast<std::size_t>(row)].text);
-    if (const std::optional<PlayRecord> plays = PlayHistory(m_programDir).read(row)) {
-        const QDate day = QDate::fromString(QString::fromStdString(plays->lastDay), Qt::ISODate);
-        const std::string date =
-            QLocale::system().toString(day, QLocale::ShortFormat).toStdString();
-        notes << QString::fromStdString(describePlays(*plays, date, m_wording()));
-    }
+    if (const std::optional<PlayRecord> plays = PlayHistory(m_programDir).read(row))
+        notes << QString::fromStdString(describePlays(*plays, m_wording()));
     const QString title = toQString(kCatalogue[static_cast<std::size_t>(row)].title);
     // Colour is never the only sign: screen readers hear the same words. Plain text, one line
     // each: the titles, the marks and the plays hold no markup.
@@ -58,8 +52,10 @@ std::string GameListNotes::knownMissing(int row) const
 {
     if (!m_marks || !isCataloguePosition(row))
         return {};
+    // Only a set that stops the game: one with wrong or damaged data starts, and what it does
+    // then is the run's own story.
     const RomMark& mark = m_marks->games[static_cast<std::size_t>(row)];
-    return mark.found ? std::string() : mark.text;
+    return mark.stops ? mark.text : std::string();
 }
 
 } // namespace tarvenor::ui

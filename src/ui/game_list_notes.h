@@ -25,7 +25,8 @@ public:
     /// A title's tip and accessible description: its ROM mark and what was played.
     void showRowNotes(int row);
 
-    /// What the list knows is missing from a row's ROM set; "" when it knows of nothing.
+    /// What the list knows stops a row's game (its set's missing files, named first); "" when
+    /// it knows of nothing, or only of wrong or damaged data, with which MAME starts the game.
     std::string knownMissing(int row) const;
 
 private:

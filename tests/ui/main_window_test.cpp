@@ -380,7 +380,8 @@ TEST_F(MainWindow, ASettingsFileThatCannotBeSavedIsToldOnceAndTheGameStillRuns)
     click(form.get(), "Command1");
     ASSERT_EQ(messages.size(), 1) << "one notice a run, at the first failed save";
     EXPECT_TRUE(messages[0].contains(QString::fromStdString((dir / "tarvenor.cfg").string())));
-    EXPECT_TRUE(messages[0].contains("Permission denied"));
+    EXPECT_FALSE(messages[0].contains("Permission denied"))
+        << "a reason the launcher knows is told in the player's language, not the system's";
     EXPECT_TRUE(messages[0].contains("program folder"));
     EXPECT_EQ(recorder.commands.size(), 2u) << "the launch goes on";
     EXPECT_EQ(settingsText(), "[General]\r\nddraw=1\r\n");
