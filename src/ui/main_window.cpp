@@ -87,11 +87,6 @@ MainWindow::MainWindow(std::filesystem::path programDir, ProcessStarter& starter
 
 MainWindow::~MainWindow() = default;
 
-Wording MainWindow::wording() const
-{
-    return Wording::read(m_context.languages, m_context.run.langfilename);
-}
-
 void MainWindow::buildControls()
 {
     buildMainWindowControls(this);
@@ -183,6 +178,7 @@ bool MainWindow::dolingua()
         endProgramWithMessage(kLanguageReadError, failure);
         return false;
     }
+    m_wording = Wording::read(m_context.languages, m_context.run.langfilename);
     assignCaptions(this, CaptionWindow::MainWindow, *captions);
     // The chooser comes into being, hidden, when its captions are first set.
     assignCaptions(loadLanguageChooser(), CaptionWindow::LanguageChooser, *captions);

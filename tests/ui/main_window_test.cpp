@@ -441,6 +441,66 @@ TEST_F(MainWindow, EveryRunEndsInARunningGameOrAReasonOnScreen)
     }
 }
 
+// A game that fails while another one the launcher started still runs, perhaps full screen,
+// is told once the player is back from that one, never over it.
+TEST_F(MainWindow, AFailureWhileAnotherGameRunsWaitsForThePlayer)
+{
+    // ssf2 plays until the test lets it end; any other game fails at once.
+    const std::string here = dir.path().string();
+    writeFile(dir / "cps2mame.exe", "#!/bin/sh\nif [ \"$1\" = ssf2 ]; then\n  n=0\n  while [ ! -e '"
+                                        + here
+                                        + "/end-ssf2' ] && [ $n -lt 600 ]; do sleep 0.05; "
+                                          "n=$((n+1)); done\n  exit 0\nfi\necho 'it broke' >&2\n"
+                                          "touch '"
+                                        + here + "/failed'\nexit 3\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    DetachedProcessStarter starter(dir.path());
+    start(&starter);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    clickRow(0);
+    click(form.get(), "Command1");
+    clickRow(1);
+    click(form.get(), "Command1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "failed"); }, 10000));
+    // However late the end is heard, no message may come while ssf2 runs.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 1500))
+        << messages.join("|").toStdString();
+    writeFile(dir / "end-ssf2", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000))
+        << "told once the player is back";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("it broke")) << messages[0].toStdString();
+}
+
+// The launcher's own words are read with the captions, once per language choice: a message
+// reads no file, and an edited file speaks from the next choice on.
+TEST_F(MainWindow, TheLaunchersWordsAreReadOncePerLanguageChoice)
+{
+    writeLanguage("test.dat",
+                  languageFile("T-") + "[Texts]\r\nrun_no_game_not_started=First words.\r\n");
+    writeSettings("[General]\r\nlanguage=test.dat\r\n");
+    recorder.failure = "no such program";
+    start();
+    writeLanguage("test.dat",
+                  languageFile("T-") + "[Texts]\r\nrun_no_game_not_started=Second words.\r\n");
+    click(form.get(), "Command1");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("First words.")) << messages[0].toStdString();
+
+    click(form.get(), "Command5");
+    ui::LanguageChooser* chooser = form->languageChooser();
+    auto* list = control<QListWidget>(chooser, "langlist");
+    const QList<QListWidgetItem*> items = list->findItems("test.dat", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(items[0]).center());
+    click(chooser, "Command1");
+    click(form.get(), "Command1");
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith("Second words.")) << messages[1].toStdString();
+}
+
 TEST_F(MainWindow, TheUnsavedSettingsNoticeComesAfterTheStart)
 {
     writeSettings("[General]\r\nddraw=1\r\n");
