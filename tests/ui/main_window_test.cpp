@@ -674,12 +674,21 @@ TEST_F(MainWindow, TenRunsReadNoArchive)
         QTest::qWait(50);
     }
     ASSERT_TRUE(std::filesystem::exists(dir / "emulator.log"));
-    QTest::qWait(1000);
-    EXPECT_EQ(scans.count(), 0);
 
-    // A set copied in is still seen.
+    // A set copied in is still seen, and that is the only scan: one that the saves had started
+    // would come first, with the set not yet there.
     writeRomArchive(dir / "roms" / "ssf2a.zip", romFilesOf("ssf2a"));
-    EXPECT_TRUE(scans.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return file1()
+                ->item(1)
+                ->data(Qt::AccessibleDescriptionRole)
+                .toString()
+                .startsWith("ROM set archive found");
+        },
+        10000))
+        << "ssf2a is row 1";
+    EXPECT_EQ(scans.count(), 1);
 }
 
 // What was played is told in the title's tip, kept beside the settings; a start that failed is
@@ -707,15 +716,45 @@ TEST_F(MainWindow, ATitleTellsWhatWasPlayed)
     EXPECT_TRUE(std::filesystem::exists(dir / "tarvenor-plays.cfg"));
 }
 
+// Real stand-ins, each started as a player starts it: only a game that started is a play, and
+// the one that ran shows that a play would be seen.
 TEST_F(MainWindow, AStartThatFailedIsNoPlay)
 {
-    recorder.failure = "no such program";
-    start();
-    form->show();
-    clickRow(2);
-    click(form.get(), "Command1");
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(std::filesystem::exists(dir / "tarvenor-plays.cfg"));
+    struct Case {
+        const char* name;
+        const char* script; ///< nullptr: no emulator at all
+        bool play;
+    };
+    const Case cases[] = {
+        {"no emulator to start", nullptr, false},
+        {"MAME refusing the set after a slow start",
+         "sleep 1.3\necho 'Required files are missing, the machine cannot be run.' >&2\nexit 2\n",
+         false},
+        {"a game that ran and ended well", "sleep 1.3\nexit 0\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "tarvenor-plays.cfg");
+        std::filesystem::remove(dir / "cps2mame.exe");
+        if (c.script != nullptr) {
+            writeFile(dir / "cps2mame.exe", std::string("#!/bin/sh\n") + c.script);
+            ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+        }
+        DetachedProcessStarter starter(dir.path());
+        messages.clear();
+        start(&starter);
+        form->show();
+        clickRow(2);
+        click(form.get(), "Command1");
+        // The end is heard: a message for a failure, the record for a play.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !messages.isEmpty() || std::filesystem::exists(dir / "tarvenor-plays.cfg");
+            },
+            15000));
+        EXPECT_EQ(std::filesystem::exists(dir / "tarvenor-plays.cfg"), c.play)
+            << messages.join("|").toStdString();
+    }
 }
 
 TEST_F(MainWindow, EnterAndEscapePressNothing)

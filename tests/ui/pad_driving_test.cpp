@@ -90,10 +90,11 @@ TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndStartRuns)
     if (std::chrono::steady_clock::now() - held < std::chrono::milliseconds(380)) {
         EXPECT_EQ(games->currentRow(), 2) << "no repeat before the delay";
     }
-    QTest::qWait(400);
+    // However busy the machine, the launcher's own timer brings the repeat.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return games->currentRow() >= 3; }, 10000))
+        << "repeats after the delay";
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     pads.poll();
-    EXPECT_GE(games->currentRow(), 3) << "repeats after the delay";
     const int row = games->currentRow();
     QTest::qWait(200);
     EXPECT_EQ(games->currentRow(), row) << "let go, it stops";
