@@ -19,11 +19,17 @@ GameListNotes::GameListNotes(QListWidget* list, std::filesystem::path programDir
 
 void GameListNotes::applyRomMarks(const std::optional<RomMarks>& marks)
 {
-    m_marks = marks;
+    const std::optional<RomMarks> before = std::exchange(m_marks, marks);
     // A muted title that still reads on the list's light yellow: 4.4:1.
     static const QColor kMissing(118, 118, 118);
     for (const GameEntry& entry : kCatalogue) {
-        const bool found = !marks || marks->games[static_cast<std::size_t>(entry.position)].found;
+        const auto row = static_cast<std::size_t>(entry.position);
+        // The deep check sends marks after each archive: a title whose mark is as it was keeps
+        // its tip, and nothing is read for it.
+        if (before && marks && before->games[row].found == marks->games[row].found
+            && before->games[row].text == marks->games[row].text)
+            continue;
+        const bool found = !marks || marks->games[row].found;
         m_list->item(entry.position)
             ->setData(Qt::ForegroundRole, found ? QVariant() : QVariant(kMissing));
         showRowNotes(entry.position);

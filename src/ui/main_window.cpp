@@ -180,6 +180,12 @@ bool MainWindow::dolingua()
     }
     m_wording = Wording::read(m_context.languages, m_context.run.langfilename);
     assignCaptions(this, CaptionWindow::MainWindow, *captions);
+    // A later choice: the titles' notes speak the new language, whether or not their marks change.
+    if (m_wordingShown && m_notes) {
+        for (const GameEntry& entry : kCatalogue)
+            m_notes->showRowNotes(entry.position);
+    }
+    m_wordingShown = true;
     // The chooser comes into being, hidden, when its captions are first set.
     assignCaptions(loadLanguageChooser(), CaptionWindow::LanguageChooser, *captions);
     // The marks' words follow the language too.

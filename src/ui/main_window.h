@@ -96,6 +96,7 @@ private:
     GameSessionEvents* m_games = nullptr;
     /// Read once per language choice, with the captions: a tip or a message reads no file.
     Wording m_wording;
+    bool m_wordingShown = false; ///< the first language choice is made
 
     bool m_firstFramePainted = false;
     PadKeyEvents* m_pads = nullptr;

@@ -501,6 +501,35 @@ TEST_F(MainWindow, TheLaunchersWordsAreReadOncePerLanguageChoice)
     EXPECT_TRUE(messages[1].startsWith("Second words.")) << messages[1].toStdString();
 }
 
+// What was played is told in the chosen language, its date as that language writes it, and a
+// new choice speaks at once, whatever the marks do.
+TEST_F(MainWindow, APlayIsToldInTheChosenLanguageAndItsDates)
+{
+    writeFile(dir / "tarvenor-plays.cfg",
+              "[Plays]\r\n" + std::string(romsetOf(kCatalogue[0].token)) + ".0=1 2 2026-12-13\r\n");
+    writeLanguage("a.dat", languageFile("A-")
+                               + "[Texts]\r\nplayed_once=A: %1, %2\r\ndate_format=%d.%m.%Y\r\n");
+    writeLanguage("b.dat", languageFile("B-") + "[Texts]\r\nplayed_once=B: %1, %2\r\n");
+    writeSettings("[General]\r\nlanguage=a.dat\r\n");
+    start();
+    form->show();
+    auto description = [&] {
+        return file1()->item(0)->data(Qt::AccessibleDescriptionRole).toString().toStdString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return description() == "A: 2 s, 13.12.2026"; }, 10000))
+        << description();
+
+    click(form.get(), "Command5");
+    ui::LanguageChooser* chooser = form->languageChooser();
+    auto* list = control<QListWidget>(chooser, "langlist");
+    const QList<QListWidgetItem*> items = list->findItems("b.dat", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(items[0]).center());
+    click(chooser, "Command1");
+    EXPECT_EQ(description(), "B: 2 s, 2026-12-13") << "ISO where the language says nothing";
+}
+
 TEST_F(MainWindow, TheUnsavedSettingsNoticeComesAfterTheStart)
 {
     writeSettings("[General]\r\nddraw=1\r\n");

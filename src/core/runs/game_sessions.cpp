@@ -3,6 +3,7 @@
 #include "core/runs/play_history.h"
 
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 namespace tarvenor {
