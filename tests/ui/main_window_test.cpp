@@ -86,6 +86,18 @@ protected:
     QListWidget* file1() { return control<QListWidget>(form.get(), "File1"); }
     QLabel* image1() { return control<QLabel>(form.get(), "Image1"); }
 
+    /// Chooses file in the language chooser and confirms it with OK, as a player does.
+    void chooseLanguage(const char* file)
+    {
+        click(form.get(), "Command5");
+        ui::LanguageChooser* chooser = form->languageChooser();
+        auto* list = control<QListWidget>(chooser, "langlist");
+        const QList<QListWidgetItem*> items = list->findItems(file, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << file;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(items[0]).center());
+        click(chooser, "Command1");
+    }
     void clickRow(int row)
     {
         QListWidget* list = file1();
@@ -488,14 +500,7 @@ TEST_F(MainWindow, TheLaunchersWordsAreReadOncePerLanguageChoice)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("First words.")) << messages[0].toStdString();
 
-    click(form.get(), "Command5");
-    ui::LanguageChooser* chooser = form->languageChooser();
-    auto* list = control<QListWidget>(chooser, "langlist");
-    const QList<QListWidgetItem*> items = list->findItems("test.dat", Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items[0]).center());
-    click(chooser, "Command1");
+    chooseLanguage("test.dat");
     click(form.get(), "Command1");
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].startsWith("Second words.")) << messages[1].toStdString();
@@ -519,14 +524,7 @@ TEST_F(MainWindow, APlayIsToldInTheChosenLanguageAndItsDates)
     EXPECT_TRUE(QTest::qWaitFor([&] { return description() == "A: 2 s, 13.12.2026"; }, 10000))
         << description();
 
-    click(form.get(), "Command5");
-    ui::LanguageChooser* chooser = form->languageChooser();
-    auto* list = control<QListWidget>(chooser, "langlist");
-    const QList<QListWidgetItem*> items = list->findItems("b.dat", Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items[0]).center());
-    click(chooser, "Command1");
+    chooseLanguage("b.dat");
     EXPECT_EQ(description(), "B: 2 s, 2026-12-13") << "ISO where the language says nothing";
 }
 
