@@ -106,10 +106,24 @@ TEST(RunReport, ExplainsAFailureWithTheLinesThatMatter)
         {"Wine's 32-bit warning, for a 64-bit program",
          "it looks like wine32 is missing, you should install it.\r\nerr: no display\n",
          {"err: no display"}},
+        // The launcher names the set's faults: MAME's lines about each file go, its summary
+        // stays.
         {"MAME's missing files, where the launcher names them",
          "ssf2.03c NOT FOUND (tried in ssf2)\nRequired files are missing, the machine cannot be "
          "run.\nExiting\n",
-         {"Exiting"},
+         {"Required files are missing, the machine cannot be run."},
+         {.missingKnown = true}},
+        {"MAME's wrong checksums and missing files, where the launcher names them",
+         "ssfe.04 WRONG CHECKSUMS:\n    EXPECTED: CRC(1d8ed2f8) SHA1(a1b2)\n       FOUND: "
+         "CRC(75660aac) SHA1(c3d4)\nssfe.05 WRONG LENGTH (expected: 00080000 found: 00000064)\n"
+         "dl-1425.bin NOT FOUND (tried in qsound_hle ssf2)\nFatal error: Required files are "
+         "missing, the machine cannot be run.\n",
+         {"Fatal error: Required files are missing, the machine cannot be run."},
+         {.missingKnown = true}},
+        {"MAME's warning summary for a set it starts",
+         "ssfe.04 WRONG CHECKSUMS:\n    EXPECTED: CRC(1d8ed2f8)\n       FOUND: CRC(75660aac)\n"
+         "WARNING: the machine might not run correctly.\nSegmentation fault\n",
+         {"WARNING: the machine might not run correctly."},
          {.missingKnown = true}},
         {"progress that starts its line over, as a terminal shows it",
          "Loading 10%\rLoading 50%\rLoading 100%\nabcdef\rxy\n",
@@ -173,9 +187,20 @@ TEST(RunReport, TellsTheGameWhatEndedHowAndWhereTheLogIs)
                   false, 0.3, "3 files missing from roms/ssf2.zip (ssfe.03, ssfe.04, ssfe.06)"),
          {"Super Street Fighter II (US 930911) did not start: 3 files missing from roms/ssf2.zip "
           "(ssfe.03, ssfe.04, ssfe.06).\n\n/g/cps2mame.exe ended with exit status 2."}},
+        // The list knew only that the data was wrong: MAME starts such a game, and it ran.
+        {"a game with a damaged set that ran, then was killed",
+         finished("Super Street Fighter II (US 930911)", "ssf2", "/g/cps2mame.exe", false, SIGKILL,
+                  "", "", false, 29.4),
+         {"Super Street Fighter II (US 930911) ended after 29 seconds with an error."}},
+        {"MAME refusing a set the list did not know was incomplete, through a slow Wine",
+         finished("T", "t", "/g/cps2mame.exe", true, exited(2),
+                  "ssfe.03 NOT FOUND (tried in t)\nRequired files are missing, the machine cannot "
+                  "be run.\n",
+                  "", false, 3.5),
+         {"T did not start.", "Required files are missing"}},
         {"a signal",
          finished("T", "t", "/g/x", false, SIGKILL, "", ""),
-         {"/g/x was stopped by signal 9 (SIGKILL: Killed)", "It wrote nothing that says why."}},
+         {"/g/x was stopped by signal 9 (SIGKILL: killed)", "It wrote nothing that says why."}},
         {"through Wine",
          finished("T", "t", "/g/cps2mame.exe", true, exited(7), "", "/l"),
          {"/g/cps2mame.exe (through Wine) ended with exit status 7"}},
@@ -193,6 +218,20 @@ TEST(RunReport, TellsTheGameWhatEndedHowAndWhereTheLogIs)
     const std::string nowhere =
         describeFailedRun(finished("T", "t", "/g/x", false, exited(1), "", ""));
     EXPECT_EQ(nowhere.find("All it wrote"), std::string::npos) << nowhere;
+    // "did not start" only of a game that did not start.
+    const std::string ran =
+        describeFailedRun(finished("T", "t", "/g/x", false, SIGKILL, "", "", false, 29.4));
+    EXPECT_EQ(ran.find("did not start"), std::string::npos) << ran;
+    // The set the list knew stops the game, and MAME's summary says so too: both are told.
+    const std::string refused = describeFailedRun(finished(
+        "T", "t", "/g/x", false, exited(2),
+        "x NOT FOUND\nRequired files are missing, the machine cannot be run.\n", "", false, 0.3,
+        "the QSound set qsound_hle is missing; 23 files with the wrong checksum: a, b, c, ..."));
+    EXPECT_NE(refused.find("T did not start: the QSound set qsound_hle is missing; 23 files"),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("    Required files are missing"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("x NOT FOUND"), std::string::npos) << refused;
     EXPECT_FALSE(runFailed(exited(0)));
     EXPECT_FALSE(runFailed(-1)) << "an unknown end is no failure to report";
     EXPECT_TRUE(runFailed(exited(1)));

@@ -107,6 +107,18 @@ TEST(LanguageLint, EachFaultGivesItsFinding)
          replaced(kEnglish, "mark_expected_crc=%1 (CRC %2 expected, %3 found)",
                   "mark_expected_crc=%1 (%2 expected, %3 found)"),
          "\"CRC\" of the English text is missing"},
+        {"a form for one without a placeholder of its English form",
+         replaced(kEnglish, "mark_missing_one=%1 missing (%2)",
+                  "mark_missing_one=one missing (%2)"),
+         "[Texts] mark_missing_one: \"%1\" of the English text is missing"},
+        {"counts that take the form for one, not spelt as numbers",
+         replaced(kEnglish, "counts_as_one=1", "counts_as_one=one"),
+         "[Texts] counts_as_one: is the counts that take the form for one"},
+        {"a date's pattern with a letter it does not know",
+         replaced(kEnglish, "date_format=%Y-%m-%d", "date_format=%Y-%b-%d"),
+         "[Texts] date_format: a date's pattern knows %Y"},
+        {"eleven month names", replaced(kEnglish, "month_names=January,", "month_names="),
+         "[Texts] month_names: holds the twelve month names"},
         {"a key of a hundred thousand letters",
          kEnglish + "[Main]\r\n" + std::string(100000, 'k') + "=v\r\n",
          "[Main] " + std::string(60, 'k') + "...: no control reads this key"},
@@ -127,6 +139,11 @@ TEST(LanguageLint, EachFaultGivesItsFinding)
     }
     // Quoted blanks and a doubled ampersand are what a translator meant: no finding.
     EXPECT_EQ(problems(replaced(kEnglish, "about=About", "about=\" Q&&A \"")),
+              std::vector<std::string>{});
+    // A form for one is the file's choice: without it, the form for more speaks.
+    EXPECT_EQ(problems(replaced(kEnglish, "mark_missing_one=%1 missing (%2)\r\n", "")),
+              std::vector<std::string>{});
+    EXPECT_EQ(problems(replaced(kEnglish, "counts_as_one=1", "counts_as_one=0, 1")),
               std::vector<std::string>{});
 }
 

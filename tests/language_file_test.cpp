@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <random>
 
 using namespace tarvenor;
@@ -217,4 +218,55 @@ TEST(Wording, ReadsTheTextsSectionWithEnglishForWhatIsMissing)
     EXPECT_EQ(part(Text::RunSaid), "It said:") << "a key the file lacks is English";
     EXPECT_EQ(Wording::read(LanguageFiles(dir.path()), "gone.dat")(Text::RunSaid), "It said:");
     EXPECT_EQ(fillIn("%1 and %2 and %3", {"a"}), "a and %2 and %3");
+}
+
+// Counted texts take the language's form for one or for more, and a file may give both; a date
+// is written as the language writes dates, ISO where it says nothing; a signal has the player's
+// words.
+TEST(Wording, CountsDatesAndSignalsAsTheLanguageSaysThem)
+{
+    const Wording english;
+    EXPECT_EQ(english.counted(Text::MarkMissing, 1, {english.files(1), "a"}), "1 file missing (a)");
+    EXPECT_EQ(english.counted(Text::RunMoreLines, 1, {"1"}), "... and 1 more line like these");
+    EXPECT_EQ(english.counted(Text::RunMoreLines, 0, {"0"}), "... and 0 more lines like these");
+    EXPECT_EQ(english.files(0), "0 files");
+    EXPECT_EQ(english.date("2026-12-14"), "2026-12-14");
+
+    test::TempDir dir;
+    test::writeFile(dir / "lang" / "de.dat",
+                    "[Texts]\r\nmark_missing=%1 fehlen (%2)\r\nmark_missing_one=%1 fehlt (%2)\r\n"
+                    "one_file=1 Datei\r\nfiles=%1 Dateien\r\ndate_format=%e. %B %Y\r\n"
+                    "month_names=Januar,Februar,März,April,Mai,Juni,Juli,August,September,"
+                    "Oktober,November,Dezember\r\nsignal_killed=sofort beendet\r\n");
+    test::writeFile(dir / "lang" / "fr.dat",
+                    "[Texts]\r\ncounts_as_one=0,1\r\none_file=%1 fichier\r\nfiles=%1 fichiers\r\n"
+                    "mark_missing=%1 manquants (%2)\r\ndate_format=%d/%m/%Y\r\n");
+    test::writeFile(dir / "lang" / "odd.dat",
+                    "[Texts]\r\ncounts_as_one=x, 2 ,\r\ndate_format=%Y %q %% %\r\n"
+                    "month_names=A,B\r\n");
+    const LanguageFiles files(dir.path());
+    const Wording german = Wording::read(files, "de.dat");
+    EXPECT_EQ(german.counted(Text::MarkMissing, 1, {german.files(1), "a"}), "1 Datei fehlt (a)");
+    EXPECT_EQ(german.counted(Text::MarkMissing, 3, {german.files(3), "a"}), "3 Dateien fehlen (a)");
+    EXPECT_EQ(german.date("2026-12-14"), "14. Dezember 2026");
+    EXPECT_EQ(german.date("2026-03-01"), "1. März 2026");
+    EXPECT_EQ(describeSignal(SIGKILL, german), "9 (SIGKILL: sofort beendet)");
+    EXPECT_EQ(describeSignal(SIGSEGV, english), "11 (SIGSEGV: crashed)");
+    EXPECT_EQ(describeSignal(SIGUSR1, english), "10 (SIGUSR1)");
+
+    const Wording french = Wording::read(files, "fr.dat");
+    EXPECT_TRUE(french.countsAsOne(0));
+    EXPECT_FALSE(french.countsAsOne(2));
+    EXPECT_EQ(french.files(0), "0 fichier") << "French counts 0 as one";
+    EXPECT_EQ(french.counted(Text::MarkMissing, 1, {french.files(1), "a"}),
+              "1 fichier manquants (a)")
+        << "without a form for one, the file's own form beats English";
+    EXPECT_EQ(french.date("2026-12-14"), "14/12/2026");
+
+    const Wording odd = Wording::read(files, "odd.dat");
+    EXPECT_TRUE(odd.countsAsOne(2));
+    EXPECT_FALSE(odd.countsAsOne(1));
+    EXPECT_EQ(odd.date("2026-12-14"), "2026 %q % %");
+    EXPECT_EQ(odd.date("not a day"), "not a day");
+    EXPECT_EQ(odd.date("2026-13-01"), "2026-13-01");
 }

@@ -76,15 +76,15 @@ TEST(PlayHistory, IsToldInThePlayersWords)
         const char* says;
     };
     const Case cases[] = {
-        {"once, for seconds", {1, 2, "2026-12-13"}, "Played once, 2 s, on 13/12/2026"},
+        {"once, for seconds", {1, 2, "2026-12-13"}, "Played once, 2 s, on 2026-12-13"},
         {"twelve times",
          {12, 12000, "2026-12-13"},
-         "Played 12 times, 3 h 20 min in all, last on 13/12/2026"},
-        {"minutes", {3, 125, "2026-12-13"}, "Played 3 times, 2 min in all, last on 13/12/2026"},
+         "Played 12 times, 3 h 20 min in all, last on 2026-12-13"},
+        {"minutes", {3, 125, "2026-12-13"}, "Played 3 times, 2 min in all, last on 2026-12-13"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(describePlays(c.record, "13/12/2026", Wording()), c.says);
+        EXPECT_EQ(describePlays(c.record, Wording()), c.says) << "ISO, where no language says";
     }
 }
 
@@ -96,12 +96,16 @@ TEST(PlayHistory, OnlyARunThatStartedTheGameIsAPlay)
         double seconds;
         const char* knownMissing;
         bool play;
+        const char* output = "";
     };
     const Case cases[] = {
         {"ended well at once", 0, 0.2, "", true},
         {"failed at once", 3 << 8, 0.5, "", false},
         {"failed during play", 3 << 8, 95, "", true},
         {"a set the list knew was incomplete", 2 << 8, 4, "ssfe.03", false},
+        {"a game with a damaged set that ran, then was killed", 9, 29, "", true},
+        {"MAME refused the set after a slow Wine start", 2 << 8, 3, "", false,
+         "Required files are missing, the machine cannot be run.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +113,7 @@ TEST(PlayHistory, OnlyARunThatStartedTheGameIsAPlay)
         run.status = c.status;
         run.seconds = c.seconds;
         run.knownMissing = c.knownMissing;
+        run.output = c.output;
         EXPECT_EQ(countsAsPlay(run), c.play);
     }
 }

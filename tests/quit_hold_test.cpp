@@ -81,6 +81,38 @@ TEST(QuitHold, FiresOnlyForAFreshHoldOfTheWholeCombinationOnOnePad)
           {100, 1, kStart, 1, false, Kind::JoystickButton},
           {100, 1, kBack, 1, false, Kind::JoystickButton}},
          {}},
+        // A stick SDL does not know: start and coin are numbered past its six play buttons.
+        {"a plain joystick's coin and start",
+         {{0, 0},
+          {100, 1, 8, 1, false, Kind::JoystickButton},
+          {200, 1, 9, 1, false, Kind::JoystickButton}},
+         {1700}},
+        {"any two of a plain joystick's buttons past its play buttons",
+         {{0, 0},
+          {100, 1, 6, 1, false, Kind::JoystickButton},
+          {200, 1, 11, 1, false, Kind::JoystickButton}},
+         {1700}},
+        {"a play button with an extra one",
+         {{0, 0},
+          {100, 1, 5, 1, false, Kind::JoystickButton},
+          {200, 1, 9, 1, false, Kind::JoystickButton}},
+         {}},
+        {"play buttons only",
+         {{0, 0},
+          {100, 1, 0, 1, false, Kind::JoystickButton},
+          {100, 1, 1, 1, false, Kind::JoystickButton},
+          {100, 1, 2, 1, false, Kind::JoystickButton}},
+         {}},
+        {"the stick's start held from before the start, then its coin",
+         {{100, 1, 9, 1, false, Kind::JoystickButton},
+          {500, 0},
+          {600, 1, 8, 1, false, Kind::JoystickButton}},
+         {}},
+        {"one extra button on each of two sticks",
+         {{0, 0},
+          {100, 1, 8, 1, false, Kind::JoystickButton},
+          {100, 2, 9, 1, false, Kind::JoystickButton}},
+         {}},
     };
     for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,6 +149,15 @@ TEST(QuitHold, ANumberedCombinationIsAJoysticksAndDueTellsWhenToLook)
     hold.apply({Kind::JoystickButton, 3, 9, 0}, milliseconds(4000));
     hold.apply({Kind::JoystickButton, 3, 9, 1}, milliseconds(4100));
     EXPECT_FALSE(hold.due()) << "no game runs";
+
+    // A combination the settings file names is that one alone.
+    QuitHold named(parseQuitCombination("Button8+Button9", ""));
+    named.setWatching(true);
+    named.apply({Kind::JoystickButton, 3, 6, 1}, milliseconds(0));
+    named.apply({Kind::JoystickButton, 3, 7, 1}, milliseconds(0));
+    EXPECT_FALSE(named.due()) << "not the default's other extra buttons";
+    EXPECT_FALSE(parseQuitCombination("Start+Back", "").anyTwoExtraStickButtons);
+    EXPECT_TRUE(parseQuitCombination("", "2").anyTwoExtraStickButtons);
 }
 
 TEST(QuitHold, TheSettingsSpellingGivesTheCombinationOrTheDefaultWithAReason)

@@ -70,6 +70,8 @@ TEST(RomMarks, SayWhatMameWillSayOfEachLayout)
         const char* game; ///< catalogue token
         bool found;
         std::string says;
+        /// Not found good, yet MAME starts the game: its data is wrong, nothing is missing.
+        bool startsAnyway = false;
     };
     const auto qsound = [](const std::filesystem::path& roms) {
         writeRomSet(roms / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
@@ -93,7 +95,7 @@ TEST(RomMarks, SayWhatMameWillSayOfEachLayout)
              writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Zeros);
              qsound(roms);
          },
-         "ssf2", false, "files with the wrong checksum: " + ownFile("ssf2", 0) + " (CRC "},
+         "ssf2", false, "files with the wrong checksum: " + ownFile("ssf2", 0) + " (CRC ", true},
         {"one file missing",
          [&](const auto& roms) {
              auto files = test::romSetFiles("ssf2", RomFill::Forged);
@@ -109,7 +111,7 @@ TEST(RomMarks, SayWhatMameWillSayOfEachLayout)
              test::writeRomArchive(roms / "ssf2.zip", files);
              qsound(roms);
          },
-         "ssf2", false, "1 file of the wrong length: " + ownFile("ssf2", 1) + " ("},
+         "ssf2", false, "1 file of the wrong length: " + ownFile("ssf2", 1) + " (", true},
         {"a split clone without its parent",
          [&](const auto& roms) {
              writeRomSet(roms / "ssf2a.zip", "ssf2a", RomFill::Forged);
@@ -146,7 +148,21 @@ TEST(RomMarks, SayWhatMameWillSayOfEachLayout)
              writeRomSet(roms / "ssf2", "ssf2", RomFill::Zeros);
              good(roms);
          },
-         "ssf2", false, "files with the wrong checksum"},
+         "ssf2", false, "files with the wrong checksum", true},
+        // MAME stops for the missing device set, whatever else is wrong: that is said first.
+        {"the QSound set missing and every checksum wrong",
+         [&](const auto& roms) { writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Zeros); }, "ssf2",
+         false, "the QSound set qsound_hle is missing; 23 files with the wrong checksum: "},
+        {"one file missing and one of zeros",
+         [&](const auto& roms) {
+             auto files = test::romSetFiles("ssf2", RomFill::Forged);
+             files.erase(files.begin() + 1);
+             files[2].second.assign(files[2].second.size(), '\0');
+             test::writeRomArchive(roms / "ssf2.zip", files);
+             qsound(roms);
+         },
+         "ssf2", false,
+         "1 file missing (" + ownFile("ssf2", 1) + "); 1 file with the wrong checksum"},
         {"a broken archive",
          [&](const auto& roms) {
              writeFile(roms / "ssf2.zip", "PK\x03\x04 this is not a whole zip");
@@ -168,6 +184,7 @@ TEST(RomMarks, SayWhatMameWillSayOfEachLayout)
         RomListings listings({program / "roms"}, cache);
         const RomMark mark = markOf(markGames(placeIn(program.path(), true), listings), c.game);
         EXPECT_EQ(mark.found, c.found) << mark.text;
+        EXPECT_EQ(mark.stops, !c.found && !c.startsAnyway) << mark.text;
         EXPECT_NE(mark.text.find(c.says), std::string::npos) << mark.text;
     }
 }
@@ -190,6 +207,7 @@ TEST(RomMarks, ASetReadThroughWithTheWrongDataIsDamaged)
     RomListings again({program / "roms"}, cache);
     const RomMark mark = markOf(markGames(place, again), "ssf2");
     EXPECT_FALSE(mark.found);
+    EXPECT_FALSE(mark.stops) << "MAME starts the game, and it does not play right";
     EXPECT_NE(mark.text.find("ROM set damaged: the game will start but will not play right "
                              "(roms/ssf2.zip, roms/qsound_hle.zip: "
                              + ownFile("ssf2", 0)),
@@ -345,7 +363,7 @@ TEST(RomScanReport, CarriesAnyTextAndRefusesAnythingElse)
     scan.scanned = true;
     scan.notReadThrough = 3;
     scan.opened = 2;
-    scan.marks = RomMarks{{{true, "good: roms/ssf2.zip"}, {false, "missing:\n3 files"}, {}},
+    scan.marks = RomMarks{{{true, "good: roms/ssf2.zip"}, {false, "missing:\n3 files", true}, {}},
                           {"/games/roms/ssf2.zip"}};
     const std::string report = encodeRomScan(scan);
     const std::optional<RomScan> back = decodeRomScan(report);
@@ -362,6 +380,8 @@ TEST(RomScanReport, CarriesAnyTextAndRefusesAnythingElse)
     ASSERT_EQ(back->marks->games.size(), 3u);
     EXPECT_FALSE(back->marks->games[1].found);
     EXPECT_EQ(back->marks->games[1].text, "missing:\n3 files");
+    EXPECT_TRUE(back->marks->games[1].stops);
+    EXPECT_FALSE(back->marks->games[0].stops);
     EXPECT_EQ(back->marks->sources, scan.marks->sources);
 
     RomScan unchanged;
@@ -372,12 +392,12 @@ TEST(RomScanReport, CarriesAnyTextAndRefusesAnythingElse)
         const char* name;
         std::string bytes;
     };
-    const std::string header = "TARVENOR ROM SCAN 2\n";
+    const std::string header = "TARVENOR ROM SCAN 3\n";
     const Case damaged[] = {
         {"nothing", ""},
         {"cut short", report.substr(0, report.size() - 3)},
         {"more than a report", report + "1\nx"},
-        {"another header", "TARVENOR ROM SCAN 1" + report.substr(19)},
+        {"another header", "TARVENOR ROM SCAN 2" + report.substr(19)},
         {"a length past the end", header + "99999999999\nx"},
         {"a length spelt with a leading zero", header + "01\nx"},
         {"a count beyond reason", header + "0\n1\n0\n1\n9\n999999999"},

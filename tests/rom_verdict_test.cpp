@@ -123,6 +123,17 @@ TEST(RomVerdict, JudgesEachLayoutAsMameDoes)
          },
          RomSetState::Bad,
          {"ssfe-03b NOT FOUND"}},
+        {"upper-case names in a folder: matched exactly, so not found",
+         "ssf2",
+         [](RomsFolder& r) {
+             r.set("ssf2", false).set("qsound_hle");
+             for (FoundEntry& e : r.place("ssf2").entries)
+                 std::transform(e.name.begin(), e.name.end(), e.name.begin(),
+                                [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+         },
+         RomSetState::NotFound,
+         {},
+         23},
         {"one file missing",
          "ssf2",
          [](RomsFolder& r) {
@@ -273,8 +284,21 @@ TEST(RomListing, EachKindOfPlaceGivesNameSizeAndCrc)
     const FoundSet folder = listFolder(roms / "ssf2a");
     ASSERT_TRUE(folder.present && !folder.archive);
     ASSERT_EQ(folder.entries.size(), 1u);
-    EXPECT_EQ(folder.entries[0].name, "ssfa.03b");
+    EXPECT_EQ(folder.entries[0].name, "SSFA.03B") << "a folder's file as named: MAME on Linux "
+                                                     "opens it by its exact name";
     EXPECT_EQ(folder.entries[0].crc, 0xaf654792u);
+
+    // A folder whose files are symbolic links, as MAME follows them; a link to something that
+    // is no regular file, or to nothing, lists nothing.
+    std::filesystem::create_directories(roms / "ddtod");
+    std::filesystem::create_symlink(roms / "ssf2a" / "SSFA.03B", roms / "ddtod" / "dade.03c");
+    std::filesystem::create_symlink(roms / "ssf2a", roms / "ddtod" / "dade.04c");
+    std::filesystem::create_symlink(roms / "nowhere", roms / "ddtod" / "dade.05");
+    const FoundSet linked = listFolder(roms / "ddtod");
+    ASSERT_EQ(linked.entries.size(), 1u);
+    EXPECT_EQ(linked.entries[0].name, "dade.03c");
+    EXPECT_EQ(linked.entries[0].crc, 0xaf654792u);
+    EXPECT_EQ(linked.entries[0].size, 4096u);
 
     tarvenor::test::writeRomArchive(roms / "ssf2j.7z", {{"ssfj.03b", forged}, {"ssfj.04", ""}});
     const FoundSet sevenZip = listSevenZip(roms / "ssf2j.7z");

@@ -37,11 +37,12 @@ TEST(SaveNotices, SayWhatWasNotSavedWhyAndWhatHappensNext)
         std::vector<const char*> never;
     };
     const Case cases[] = {
+        // A reason the launcher knows is told in its own words, never the system's.
         {"a Run's options",
          kRunOption,
-         {"Your options for this game could not be saved: /p/tarvenor.cfg: reason",
-          "Move the folder", "the next Run writes them again"},
-         {"until Tarvenor is closed"}},
+         {"Your options for this game could not be saved: /p/tarvenor.cfg\n\n", "Move the folder",
+          "the next Run writes them again"},
+         {"until Tarvenor is closed", "reason"}},
         {"the joystick type",
          kJoystick,
          {"The joystick type could not be saved", "holds until Tarvenor is closed"},
@@ -62,14 +63,28 @@ TEST(SaveNotices, SayWhatWasNotSavedWhyAndWhatHappensNext)
         {"another launcher's save",
          {"Video", "hws", false, SaveProblem::Busy},
          {"Another Tarvenor"},
-         {"Move"}},
+         {"Move", "reason"}},
+        {"another program's lock",
+         {"Video", "hws", false, SaveProblem::HeldByOther},
+         {"Another program keeps the settings file locked"},
+         {"reason"}},
+        {"a name that is no file",
+         {"Video", "hws", false, SaveProblem::NotAFile},
+         {"could not be saved: /p/tarvenor.cfg\n\n", "is not a file"},
+         {"reason"}},
+        {"a reason the launcher does not know: the system's words",
+         {"Video", "hws", false, SaveProblem::Other},
+         {"could not be saved: /p/tarvenor.cfg: reason\n\nYour options"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SaveNotices notices;
         const std::optional<std::string> notice =
             notices.onSave(c.save.section, c.save.key,
-                           WriteOutcome{false, "/p/tarvenor.cfg: reason", c.save.problem}, {});
+                           WriteOutcome{false, "/p/tarvenor.cfg: reason", c.save.problem, false,
+                                        false, "/p/tarvenor.cfg"},
+                           {});
         ASSERT_TRUE(notice.has_value());
         for (const char* part : c.says)
             EXPECT_NE(notice->find(part), std::string::npos) << part << "\n" << *notice;
@@ -106,9 +121,12 @@ TEST(SaveNotices, ComeForNewsAndStaySilentWhileTheSameFailureRepeats)
         SaveNotices notices;
         int shown = 0;
         for (const Save& save : c.saves) {
-            const WriteOutcome outcome{save.stored, save.stored ? "" : "/p: reason",
+            const WriteOutcome outcome{save.stored,
+                                       save.stored ? "" : "/p: reason",
                                        save.stored ? SaveProblem::None : save.problem,
-                                       save.unchanged, save.unlocked};
+                                       save.unchanged,
+                                       save.unlocked,
+                                       "/p"};
             shown += notices.onSave(save.section, save.key, outcome, {}).has_value() ? 1 : 0;
         }
         EXPECT_EQ(shown, c.notices);

@@ -682,3 +682,21 @@ TEST(SettingsSave, Utf16FilesKeepEveryValueByteForByte)
     ASSERT_TRUE(writeProfileString(file, "A", "k", "\xC3\xA7").stored);
     EXPECT_EQ(readFile(file), utf16("[A]\r\nk=") + std::string("\xE7\0\r\0\n\0", 6));
 }
+
+// A folder or a FIFO under the settings file's name: nothing written, and the reason is one the
+// launcher words itself.
+TEST(SettingsSave, ANameThatIsNoFileIsToldAsSuch)
+{
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a FIFO");
+        TempDir dir;
+        if (folder)
+            std::filesystem::create_directory(dir / "tarvenor.cfg");
+        else
+            ASSERT_EQ(::mkfifo((dir / "tarvenor.cfg").c_str(), 0644), 0);
+        const WriteOutcome outcome = SettingsFile(dir.path()).WriteIni("Video", "hws", "1");
+        EXPECT_FALSE(outcome.stored);
+        EXPECT_EQ(outcome.problem, SaveProblem::NotAFile) << outcome.failure;
+        EXPECT_EQ(outcome.file, (dir / "tarvenor.cfg").string());
+    }
+}

@@ -117,6 +117,40 @@ std::vector<std::string> fixedParts(std::string_view text)
     return parts;
 }
 
+/// What is wrong with a value that says how the language counts or writes dates, if anything.
+std::optional<std::string> languageSettingProblem(Text id, std::string_view value)
+{
+    if (id == Text::CountsAsOne) {
+        bool digits = false;
+        for (const char c : std::string(value) + ",") {
+            if (c >= '0' && c <= '9') {
+                digits = true;
+            } else if (c == ',' && digits) {
+                digits = false;
+            } else if (c != ' ') {
+                return "is the counts that take the form for one, numbers joined by commas, such "
+                       "as 1 or 0,1";
+            }
+        }
+        return std::nullopt;
+    }
+    if (id == Text::DateFormat) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] != '%')
+                continue;
+            if (i + 1 >= value.size()
+                || std::string_view("YmndeB%").find(value[i + 1]) == std::string_view::npos)
+                return "a date's pattern knows %Y, %m, %n, %d, %e, %B and %%; the rest is "
+                       "shown as it stands";
+            ++i;
+        }
+        return std::nullopt;
+    }
+    if (id == Text::MonthNames && std::count(value.begin(), value.end(), ',') != 11)
+        return "holds the twelve month names, joined by commas";
+    return std::nullopt;
+}
+
 /// Kinds of finding that a file can repeat on every line.
 enum class FindingKind { Repeated, BeforeSection, SectionNotRead, KeyNotRead, Count };
 
@@ -214,6 +248,7 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
         std::string_view section, key, control;
         bool required;
         const TextEntry* text = nullptr; ///< one of the launcher's own texts
+        bool optional = false;           ///< a form for one: without it, the form for more
     };
     std::vector<Wanted> wanted;
     for (const CaptionEntry& caption : kCaptionTable)
@@ -222,6 +257,15 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
     wanted.push_back({"Info", "Author", "", false});
     for (const TextEntry& text : kTextTable)
         wanted.push_back({kTextsSection, text.key, "", false, &text});
+    // The forms for one of the counted texts, checked against their English form for one.
+    static const std::vector<TextEntry> kOneForms = [] {
+        std::vector<TextEntry> forms;
+        for (const CountedEntry& counted : kCountedTable)
+            forms.push_back({counted.id, counted.oneKey, counted.englishOne});
+        return forms;
+    }();
+    for (const TextEntry& form : kOneForms)
+        wanted.push_back({kTextsSection, form.key, "", false, &form, true});
     std::vector<std::optional<ini::Entry>> wantedEntries(wanted.size());
 
     // Keys: each line against the caption table. The first line of each section and key is the
@@ -293,9 +337,13 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
         const int line = entry ? entry->line : 0;
         if (w.text != nullptr) {
             if (!raw || raw->empty()) {
-                missingTexts += (missingTexts.empty() ? "" : ", ") + std::string(w.key);
+                if (!w.optional)
+                    missingTexts += (missingTexts.empty() ? "" : ", ") + std::string(w.key);
                 continue;
             }
+            if (const std::optional<std::string> wrong =
+                    languageSettingProblem(w.text->id, displayText(*raw, utf16)))
+                findings.push_back({Severity::Warning, line, place, *wrong});
             const std::vector<std::string> english = fixedParts(w.text->english);
             const std::vector<std::string> own = fixedParts(displayText(*raw, utf16));
             for (const std::string& part : english) {

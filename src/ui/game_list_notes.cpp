@@ -6,9 +6,7 @@
 #include "ui/look.h"
 
 #include <QColor>
-#include <QDate>
 #include <QListWidget>
-#include <QLocale>
 #include <QStringList>
 
 #include <utility>
@@ -22,11 +20,17 @@ GameListNotes::GameListNotes(QListWidget* list, std::filesystem::path programDir
 
 void GameListNotes::applyRomMarks(const std::optional<RomMarks>& marks)
 {
-    m_marks = marks;
+    const std::optional<RomMarks> before = std::exchange(m_marks, marks);
     // A muted title that still reads on the list's light yellow: 4.4:1.
     static const QColor kMissing(118, 118, 118);
     for (const GameEntry& entry : kCatalogue) {
-        const bool found = !marks || marks->games[static_cast<std::size_t>(entry.position)].found;
+        const auto row = static_cast<std::size_t>(entry.position);
+        // The deep check sends marks after each archive: a title whose mark is as it was keeps
+        // its tip, and nothing is read for it.
+        if (before && marks && before->games[row].found == marks->games[row].found
+            && before->games[row].text == marks->games[row].text)
+            continue;
+        const bool found = !marks || marks->games[row].found;
         itemOf(entry.position)
             ->setData(Qt::ForegroundRole, found ? QVariant() : QVariant(kMissing));
         showRowNotes(entry.position);
@@ -44,12 +48,8 @@ void GameListNotes::showRowNotes(int row)
         notes << QString::fromStdString(m_wording()(Text::RowFavourite));
     if (m_marks)
         notes << QString::fromStdString(m_marks->games[static_cast<std::size_t>(row)].text);
-    if (const std::optional<PlayRecord> plays = PlayHistory(m_programDir).read(row)) {
-        const QDate day = QDate::fromString(QString::fromStdString(plays->lastDay), Qt::ISODate);
-        const std::string date =
-            QLocale::system().toString(day, QLocale::ShortFormat).toStdString();
-        notes << QString::fromStdString(describePlays(*plays, date, m_wording()));
-    }
+    if (const std::optional<PlayRecord> plays = PlayHistory(m_programDir).read(row))
+        notes << QString::fromStdString(describePlays(*plays, m_wording()));
     const QString title = toQString(kCatalogue[static_cast<std::size_t>(row)].title);
     // Colour is never the only sign: screen readers hear the same words. Plain text, one line
     // each: the titles, the marks and the plays hold no markup.
@@ -67,8 +67,10 @@ std::string GameListNotes::knownMissing(int row) const
 {
     if (!m_marks || !isCataloguePosition(row))
         return {};
+    // Only a set that stops the game: one with wrong or damaged data starts, and what it does
+    // then is the run's own story.
     const RomMark& mark = m_marks->games[static_cast<std::size_t>(row)];
-    return mark.found ? std::string() : mark.text;
+    return mark.stops ? mark.text : std::string();
 }
 
 } // namespace tarvenor::ui

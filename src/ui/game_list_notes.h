@@ -31,7 +31,8 @@ public:
     /// The list shows the player's view: each row's item and its favourite mark come from it.
     void followLibrary(const GameLibrary* library) { m_library = library; }
 
-    /// What the list knows is missing from a row's ROM set; "" when it knows of nothing.
+    /// What the list knows stops a row's game (its set's missing files, named first); "" when
+    /// it knows of nothing, or only of wrong or damaged data, with which MAME starts the game.
     std::string knownMissing(int row) const;
 
 private:

@@ -88,11 +88,6 @@ MainWindow::MainWindow(const LauncherFolders& folders, ProcessStarter& starter)
 
 MainWindow::~MainWindow() = default;
 
-Wording MainWindow::wording() const
-{
-    return Wording::read(m_context.languages, m_context.run.langfilename);
-}
-
 void MainWindow::buildControls()
 {
     buildMainWindowControls(this);
@@ -197,7 +192,14 @@ bool MainWindow::dolingua()
         endProgramWithMessage(kLanguageReadError, failure);
         return false;
     }
+    m_wording = Wording::read(m_context.languages, m_context.run.langfilename);
     assignCaptions(this, CaptionWindow::MainWindow, *captions);
+    // A later choice: the titles' notes speak the new language, whether or not their marks change.
+    if (m_wordingShown && m_notes) {
+        for (const GameEntry& entry : kCatalogue)
+            m_notes->showRowNotes(entry.position);
+    }
+    m_wordingShown = true;
     // The chooser comes into being, hidden, when its captions are first set.
     assignCaptions(loadLanguageChooser(), CaptionWindow::LanguageChooser, *captions);
     // The marks' words follow the language too.

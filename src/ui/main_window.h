@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -80,8 +81,8 @@ private:
     void refreshRunTip();
     bool eventFilter(QObject* watched, QEvent* event) override;
     LaunchControls launchControls() const;
-    /// The launcher's own words in the current language, read from its file now.
-    Wording wording() const;
+    /// The launcher's own words in the current language, as read with the captions.
+    const Wording& wording() const { return m_wording; }
     LanguageChooser* createLanguageChooser();
     LanguageChooser* loadLanguageChooser();
 
@@ -95,6 +96,9 @@ private:
     std::optional<std::string> m_unsavedDuringRun;
     std::unique_ptr<GameListNotes> m_notes;
     GameSessionEvents* m_games = nullptr;
+    /// Read once per language choice, with the captions: a tip or a message reads no file.
+    Wording m_wording;
+    bool m_wordingShown = false; ///< the first language choice is made
 
     bool m_firstFramePainted = false;
     PadKeyEvents* m_pads = nullptr;

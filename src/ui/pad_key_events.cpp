@@ -187,7 +187,11 @@ void PadKeyEvents::perform(PadCommand command)
             sendKey(m_gameList.data(), Qt::Key_Menu);
         return;
     }
-    const bool run = main && (command == PadCommand::Run || focus == m_gameList.data());
+    // On the main window Start runs the game from anywhere and A runs it from the game list;
+    // nothing else does, so B, pressed to back out, never starts a game.
+    const bool run = main
+                     && (command == PadCommand::Run
+                         || (command == PadCommand::Press && focus == m_gameList.data()));
     if (run) {
         if (m_runButton && m_runButton->isEnabled())
             m_runButton->click();

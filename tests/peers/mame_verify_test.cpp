@@ -107,6 +107,13 @@ Said launcherSays(const Folders& folders, const std::string& set, bool readThrou
     return said;
 }
 
+std::string upperCase(std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
 struct Layout {
     const char* name;
     const char* set;
@@ -160,6 +167,29 @@ TEST(RealMame, TheLaunchersVerdictIsMameVerifyromsOnEveryLayout)
              files[0].first = "renamed.bin";
              for (const auto& [name, bytes] : files)
                  tarvenor::test::writeFile(roms / "ssf2" / name, bytes);
+             qsound(roms);
+         }},
+        {"a folder, every name in upper case", "ssf2",
+         [&](const auto& roms, const auto&) {
+             for (const auto& [name, bytes] : filesOf("ssf2"))
+                 tarvenor::test::writeFile(roms / "ssf2" / upperCase(name), bytes);
+             qsound(roms);
+         }},
+        {"a zip, every name in upper case", "ssf2",
+         [&](const auto& roms, const auto&) {
+             Files files = filesOf("ssf2");
+             for (auto& file : files)
+                 file.first = upperCase(file.first);
+             zip(roms, "ssf2", files);
+             qsound(roms);
+         }},
+        {"a folder of symbolic links to the files kept elsewhere", "ssf2",
+         [&](const auto& roms, const auto& more) {
+             for (const auto& [name, bytes] : filesOf("ssf2")) {
+                 tarvenor::test::writeFile(more / "kept" / name, bytes);
+                 std::filesystem::create_directories(roms / "ssf2");
+                 std::filesystem::create_symlink(more / "kept" / name, roms / "ssf2" / name);
+             }
              qsound(roms);
          }},
         {"a 7z, one file under another name and one of zeros", "ssf2",

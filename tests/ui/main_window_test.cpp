@@ -89,6 +89,18 @@ protected:
     QListWidget* file1() { return control<QListWidget>(form.get(), "File1"); }
     QLabel* image1() { return control<QLabel>(form.get(), "Image1"); }
 
+    /// Chooses file in the language chooser and confirms it with OK, as a player does.
+    void chooseLanguage(const char* file)
+    {
+        click(form.get(), "Command5");
+        ui::LanguageChooser* chooser = form->languageChooser();
+        auto* list = control<QListWidget>(chooser, "langlist");
+        const QList<QListWidgetItem*> items = list->findItems(file, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << file;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(items[0]).center());
+        click(chooser, "Command1");
+    }
     void clickRow(int row)
     {
         QListWidget* list = file1();
@@ -383,7 +395,8 @@ TEST_F(MainWindow, ASettingsFileThatCannotBeSavedIsToldOnceAndTheGameStillRuns)
     click(form.get(), "Command1");
     ASSERT_EQ(messages.size(), 1) << "one notice a run, at the first failed save";
     EXPECT_TRUE(messages[0].contains(QString::fromStdString((dir / "tarvenor.cfg").string())));
-    EXPECT_TRUE(messages[0].contains("Permission denied"));
+    EXPECT_FALSE(messages[0].contains("Permission denied"))
+        << "a reason the launcher knows is told in the player's language, not the system's";
     EXPECT_TRUE(messages[0].contains("program folder"));
     EXPECT_EQ(recorder.commands.size(), 2u) << "the launch goes on";
     EXPECT_EQ(settingsText(), "[General]\r\nddraw=1\r\n");
@@ -441,6 +454,81 @@ TEST_F(MainWindow, EveryRunEndsInARunningGameOrAReasonOnScreen)
             EXPECT_TRUE(messages[0].contains(QString::fromUtf8(part))) << part << "\n"
                                                                        << messages[0].toStdString();
     }
+}
+
+// A game that fails while another one the launcher started still runs, perhaps full screen,
+// is told once the player is back from that one, never over it.
+TEST_F(MainWindow, AFailureWhileAnotherGameRunsWaitsForThePlayer)
+{
+    // ssf2 plays until the test lets it end; any other game fails at once.
+    const std::string here = dir.path().string();
+    writeFile(dir / "cps2mame.exe", "#!/bin/sh\nif [ \"$1\" = ssf2 ]; then\n  n=0\n  while [ ! -e '"
+                                        + here
+                                        + "/end-ssf2' ] && [ $n -lt 600 ]; do sleep 0.05; "
+                                          "n=$((n+1)); done\n  exit 0\nfi\necho 'it broke' >&2\n"
+                                          "touch '"
+                                        + here + "/failed'\nexit 3\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    DetachedProcessStarter starter(dir.path());
+    start(&starter);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    clickRow(0);
+    click(form.get(), "Command1");
+    clickRow(1);
+    click(form.get(), "Command1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "failed"); }, 10000));
+    // However late the end is heard, no message may come while ssf2 runs.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 1500))
+        << messages.join("|").toStdString();
+    writeFile(dir / "end-ssf2", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000))
+        << "told once the player is back";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("it broke")) << messages[0].toStdString();
+}
+
+// The launcher's own words are read with the captions, once per language choice: a message
+// reads no file, and an edited file speaks from the next choice on.
+TEST_F(MainWindow, TheLaunchersWordsAreReadOncePerLanguageChoice)
+{
+    writeLanguage("test.dat",
+                  languageFile("T-") + "[Texts]\r\nrun_no_game_not_started=First words.\r\n");
+    writeSettings("[General]\r\nlanguage=test.dat\r\n");
+    recorder.failure = "no such program";
+    start();
+    writeLanguage("test.dat",
+                  languageFile("T-") + "[Texts]\r\nrun_no_game_not_started=Second words.\r\n");
+    click(form.get(), "Command1");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("First words.")) << messages[0].toStdString();
+
+    chooseLanguage("test.dat");
+    click(form.get(), "Command1");
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith("Second words.")) << messages[1].toStdString();
+}
+
+// What was played is told in the chosen language, its date as that language writes it, and a
+// new choice speaks at once, whatever the marks do.
+TEST_F(MainWindow, APlayIsToldInTheChosenLanguageAndItsDates)
+{
+    writeFile(dir / "tarvenor-plays.cfg",
+              "[Plays]\r\n" + std::string(romsetOf(kCatalogue[0].token)) + ".0=1 2 2026-12-13\r\n");
+    writeLanguage("a.dat", languageFile("A-")
+                               + "[Texts]\r\nplayed_once=A: %1, %2\r\ndate_format=%d.%m.%Y\r\n");
+    writeLanguage("b.dat", languageFile("B-") + "[Texts]\r\nplayed_once=B: %1, %2\r\n");
+    writeSettings("[General]\r\nlanguage=a.dat\r\n");
+    start();
+    form->show();
+    auto description = [&] {
+        return file1()->item(0)->data(Qt::AccessibleDescriptionRole).toString().toStdString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return description() == "A: 2 s, 13.12.2026"; }, 10000))
+        << description();
+
+    chooseLanguage("b.dat");
+    EXPECT_EQ(description(), "B: 2 s, 2026-12-13") << "ISO where the language says nothing";
 }
 
 TEST_F(MainWindow, TheUnsavedSettingsNoticeComesAfterTheStart)
@@ -668,12 +756,21 @@ TEST_F(MainWindow, TenRunsReadNoArchive)
         QTest::qWait(50);
     }
     ASSERT_TRUE(std::filesystem::exists(dir / "emulator.log"));
-    QTest::qWait(1000);
-    EXPECT_EQ(scans.count(), 0);
 
-    // A set copied in is still seen.
+    // A set copied in is still seen, and that is the only scan: one that the saves had started
+    // would come first, with the set not yet there.
     writeRomArchive(dir / "roms" / "ssf2a.zip", romFilesOf("ssf2a"));
-    EXPECT_TRUE(scans.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return file1()
+                ->item(1)
+                ->data(Qt::AccessibleDescriptionRole)
+                .toString()
+                .startsWith("ROM set archive found");
+        },
+        10000))
+        << "ssf2a is row 1";
+    EXPECT_EQ(scans.count(), 1);
 }
 
 // What was played is told in the title's tip, kept beside the settings; a start that failed is
@@ -701,15 +798,45 @@ TEST_F(MainWindow, ATitleTellsWhatWasPlayed)
     EXPECT_TRUE(std::filesystem::exists(dir / "tarvenor-plays.cfg"));
 }
 
+// Real stand-ins, each started as a player starts it: only a game that started is a play, and
+// the one that ran shows that a play would be seen.
 TEST_F(MainWindow, AStartThatFailedIsNoPlay)
 {
-    recorder.failure = "no such program";
-    start();
-    form->show();
-    clickRow(2);
-    click(form.get(), "Command1");
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(std::filesystem::exists(dir / "tarvenor-plays.cfg"));
+    struct Case {
+        const char* name;
+        const char* script; ///< nullptr: no emulator at all
+        bool play;
+    };
+    const Case cases[] = {
+        {"no emulator to start", nullptr, false},
+        {"MAME refusing the set after a slow start",
+         "sleep 1.3\necho 'Required files are missing, the machine cannot be run.' >&2\nexit 2\n",
+         false},
+        {"a game that ran and ended well", "sleep 1.3\nexit 0\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "tarvenor-plays.cfg");
+        std::filesystem::remove(dir / "cps2mame.exe");
+        if (c.script != nullptr) {
+            writeFile(dir / "cps2mame.exe", std::string("#!/bin/sh\n") + c.script);
+            ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+        }
+        DetachedProcessStarter starter(dir.path());
+        messages.clear();
+        start(&starter);
+        form->show();
+        clickRow(2);
+        click(form.get(), "Command1");
+        // The end is heard: a message for a failure, the record for a play.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !messages.isEmpty() || std::filesystem::exists(dir / "tarvenor-plays.cfg");
+            },
+            15000));
+        EXPECT_EQ(std::filesystem::exists(dir / "tarvenor-plays.cfg"), c.play)
+            << messages.join("|").toStdString();
+    }
 }
 
 TEST_F(MainWindow, EnterAndEscapePressNothing)

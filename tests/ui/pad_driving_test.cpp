@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -91,10 +92,11 @@ TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndStartRuns)
     if (std::chrono::steady_clock::now() - held < std::chrono::milliseconds(380)) {
         EXPECT_EQ(games->currentRow(), 2) << "no repeat before the delay";
     }
-    QTest::qWait(400);
+    // However busy the machine, the launcher's own timer brings the repeat.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return games->currentRow() >= 3; }, 10000))
+        << "repeats after the delay";
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     pads.poll();
-    EXPECT_GE(games->currentRow(), 3) << "repeats after the delay";
     const int row = games->currentRow();
     QTest::qWait(200);
     EXPECT_EQ(games->currentRow(), row) << "let go, it stops";
@@ -303,6 +305,121 @@ TEST_F(PadDriving, AnArcadeStickThatReportsItsDirectionsAsAxes)
     tap(stick, 9);
     EXPECT_EQ(recorder.commands.size(), 1u);
     EXPECT_EQ(form->context().run.romname, "ssf2 ");
+}
+
+namespace {
+
+/// What one pad command did on the main window.
+enum class Outcome {
+    Nothing,    ///< no run, no press, the focus and the list as they were
+    Runs,       ///< Run This Game, and nothing pressed besides
+    MovesList,  ///< the game list's row changed, the focus stayed
+    MovesFocus, ///< the focus went to another control
+    Presses,    ///< the focused control pressed as Space presses it, nothing run
+};
+
+/// One input on each kind of device: a pad's named button, and a stick's numbered button or
+/// its lever (axis, value).
+struct StickInput {
+    int button = -1;
+    int axis = -1;
+    int value = 0;
+};
+
+struct CommandRow {
+    const char* command;
+    SDL_GameControllerButton padButton;
+    StickInput stick;
+    /// On the game list, Run This Game, Select Joystick, a check box, an option button.
+    std::array<Outcome, 5> outcomes;
+};
+
+constexpr std::array<const char*, 5> kControlKinds{"File1", "Command1", "Command6", "Check5",
+                                                   "Option2"};
+
+using enum Outcome;
+const CommandRow kCommandRows[] = {
+    {"ListUp",
+     SDL_CONTROLLER_BUTTON_DPAD_UP,
+     {-1, 1, -32768},
+     {MovesList, MovesList, MovesList, MovesList, MovesList}},
+    {"ListDown",
+     SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+     {-1, 1, 32767},
+     {MovesList, MovesList, MovesList, MovesList, MovesList}},
+    {"ListPageUp",
+     SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+     {4},
+     {MovesList, MovesList, MovesList, MovesList, MovesList}},
+    {"ListPageDown",
+     SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+     {5},
+     {MovesList, MovesList, MovesList, MovesList, MovesList}},
+    {"PreviousControl",
+     SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+     {-1, 0, -32768},
+     {MovesFocus, MovesFocus, MovesFocus, MovesFocus, MovesFocus}},
+    {"NextControl",
+     SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+     {-1, 0, 32767},
+     {MovesFocus, MovesFocus, MovesFocus, MovesFocus, MovesFocus}},
+    // A presses what has the focus; on the game list, as on the Run button, that is a run.
+    {"Press", SDL_CONTROLLER_BUTTON_A, {0}, {Runs, Runs, Presses, Presses, Presses}},
+    {"Run", SDL_CONTROLLER_BUTTON_START, {9}, {Runs, Runs, Runs, Runs, Runs}},
+    // B backs out: on the main window it does nothing at all, on the game list least of all.
+    {"Close", SDL_CONTROLLER_BUTTON_B, {1}, {Nothing, Nothing, Nothing, Nothing, Nothing}},
+};
+
+} // namespace
+
+TEST_F(PadDriving, EveryCommandOnEveryKindOfControlFromAPadAndFromAStick)
+{
+    ui::PadKeyEvents& pads = startWithPads();
+    VirtualPad pad = VirtualPad::gamepad();
+    VirtualPad stick = VirtualPad::arcadeStick();
+    pads.poll();
+    auto* windowed = control<QAbstractButton>(form.get(), "Check5");
+    auto* optimal = control<QAbstractButton>(form.get(), "Option1");
+    auto* option2 = control<QAbstractButton>(form.get(), "Option2");
+
+    for (const CommandRow& row : kCommandRows) {
+        for (std::size_t kind = 0; kind < kControlKinds.size(); ++kind) {
+            for (const bool onStick : {false, true}) {
+                const char* focused = kControlKinds[kind];
+                SCOPED_TRACE(std::string(row.command) + " on " + focused
+                             + (onStick ? " from a stick" : " from a pad"));
+                if (form->joystickDialog() != nullptr)
+                    closeWithCloseBox(form->joystickDialog());
+                activate(form.get());
+                games->setCurrentRow(20);
+                optimal->setChecked(true);
+                control<QWidget>(form.get(), focused)->setFocus();
+                const std::size_t runs = recorder.commands.size();
+                const bool ticked = windowed->isChecked();
+
+                if (!onStick) {
+                    tap(pad, row.padButton);
+                } else if (row.stick.button >= 0) {
+                    tap(stick, row.stick.button);
+                } else {
+                    stick.axis(row.stick.axis, row.stick.value);
+                    pads.poll();
+                    stick.axis(row.stick.axis, 0);
+                    pads.poll();
+                }
+
+                const Outcome expected = row.outcomes[kind];
+                const bool pressed = windowed->isChecked() != ticked || option2->isChecked()
+                                     || form->joystickDialog() != nullptr;
+                EXPECT_EQ(recorder.commands.size() - runs, expected == Runs ? 1u : 0u);
+                EXPECT_EQ(pressed, expected == Presses);
+                EXPECT_EQ(games->currentRow() != 20, expected == MovesList);
+                EXPECT_EQ(QApplication::focusWidget() != control<QWidget>(form.get(), focused),
+                          expected == MovesFocus);
+            }
+        }
+    }
+    EXPECT_TRUE(form->isVisible()) << "no pad command closes the main window";
 }
 
 namespace {

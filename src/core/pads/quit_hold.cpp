@@ -117,9 +117,10 @@ QuitCombination parseQuitCombination(std::string_view buttons, std::string_view 
     QuitCombination combination;
     std::string why;
     if (!folded(buttons).empty()) {
-        if (const auto parsed = parseButtons(buttons))
+        if (const auto parsed = parseButtons(buttons)) {
             combination.buttons = *parsed;
-        else
+            combination.anyTwoExtraStickButtons = false;
+        } else
             why = "Buttons=" + std::string(buttons)
                   + " names up to four different buttons joined by +, such as Start+Back or "
                     "Button8+Button9, or None";
@@ -170,12 +171,17 @@ void QuitHold::apply(const PadEvent& event, Time now)
 
 void QuitHold::update(Device& device, Time now) const
 {
+    const auto counts = [&device](const QuitButton& b) {
+        return device.held.contains(b) && !device.stale.contains(b);
+    };
+    const auto extra = [&counts](const QuitButton& b) {
+        return !b.named && b.index >= kFirstExtraStickButton && counts(b);
+    };
     const bool whole =
-        !m_combination.buttons.empty()
-        && std::all_of(m_combination.buttons.begin(), m_combination.buttons.end(),
-                       [&device](const QuitButton& b) {
-                           return device.held.contains(b) && !device.stale.contains(b);
-                       });
+        (!m_combination.buttons.empty()
+         && std::all_of(m_combination.buttons.begin(), m_combination.buttons.end(), counts))
+        || (m_combination.anyTwoExtraStickButtons
+            && std::count_if(device.held.begin(), device.held.end(), extra) >= 2);
     if (!whole)
         device.since.reset();
     else if (!device.since)

@@ -25,10 +25,18 @@ struct QuitButton {
     auto operator<=>(const QuitButton&) const = default;
 };
 
+/// A joystick SDL has no mapping for numbers its buttons in no standard order, but a cabinet
+/// wires its six play buttons first: from this number on are its start, coin and the like.
+inline constexpr int kFirstExtraStickButton = 6;
+
 /// The buttons that, held together on one pad for hold, end the games the launcher started.
 struct QuitCombination {
     std::vector<QuitButton> buttons{{true, static_cast<int>(PadButton::Start)},
                                     {true, static_cast<int>(PadButton::Back)}};
+    /// Also any two buttons from kFirstExtraStickButton on of a joystick SDL does not know
+    /// (start and coin, wherever the encoder numbers them): no game is played by holding two of
+    /// them. Only the default has it; a combination the settings file names is that one alone.
+    bool anyTwoExtraStickButtons = true;
     std::chrono::milliseconds hold{1500};
 };
 

@@ -6,7 +6,8 @@
 namespace tarvenor {
 namespace {
 
-constexpr std::string_view kHeader = "TARVENOR ROM LISTINGS 1\n";
+// 2: a folder's file names are kept as the folder holds them (1 lowered them).
+constexpr std::string_view kHeader = "TARVENOR ROM LISTINGS 2\n";
 
 // Bounds on what a damaged cache may ask for: far beyond the ROM folders of every catalogue set.
 constexpr std::uint64_t kMostPlaces = 20000;

@@ -79,7 +79,7 @@ public:
         const std::string mame(mameSetName(token));
         const RomSet* set = findRomSet(mame);
         if (set == nullptr)
-            return {false, m_say(Text::MarkNoMameSet, {mame})};
+            return {false, m_say(Text::MarkNoMameSet, {mame}), true};
         const FoundSetLookup lookup =
             [this](std::string_view name) -> const std::vector<FoundSet>& {
             return m_listings.places(name);
@@ -88,11 +88,12 @@ public:
         std::vector<std::string> problems = unreadable(*set);
         if (verdict.state == RomSetState::NotFound) {
             problems.insert(problems.begin(), notFound(token, mame));
-            return {false, joined(problems, "; ")};
+            return {false, joined(problems, "; "), true};
         }
-        addWrongFiles(verdict, *set, problems);
+        const bool unreadablePlace = !problems.empty();
+        const bool missing = addWrongFiles(verdict, *set, problems);
         if (!problems.empty())
-            return {false, joined(problems, "; ")};
+            return {false, joined(problems, "; "), unreadablePlace || missing};
         std::vector<std::string> where;
         std::vector<std::string> noGoodDump;
         for (const RomFileVerdict& file : verdict.files) {
@@ -108,8 +109,9 @@ public:
         }
         const std::string places = joined(where, ", ");
         if (verdict.state == RomSetState::BestAvailable)
-            return {true, m_say(Text::MarkGoodBadDumps,
-                                {places, m_say.files(noGoodDump.size()), named(noGoodDump)})};
+            return {true,
+                    m_say.counted(Text::MarkGoodBadDumps, noGoodDump.size(),
+                                  {places, m_say.files(noGoodDump.size()), named(noGoodDump)})};
         return {true, m_say(Text::MarkGood, {places})};
     }
 
@@ -153,7 +155,8 @@ private:
         return text;
     }
 
-    void addWrongFiles(const RomSetVerdict& verdict, const RomSet& set,
+    /// Adds what is missing, then what is wrong; true when any file is missing.
+    bool addWrongFiles(const RomSetVerdict& verdict, const RomSet& set,
                        std::vector<std::string>& problems)
     {
         std::vector<std::string> own;
@@ -195,13 +198,15 @@ private:
             }
         }
         if (!own.empty())
-            problems.push_back(m_say(Text::MarkMissing, {m_say.files(own.size()), named(own)}));
+            problems.push_back(m_say.counted(Text::MarkMissing, own.size(),
+                                             {m_say.files(own.size()), named(own)}));
         if (!shared.empty())
             problems.push_back(
                 m_listings.places(set.parent).empty()
-                    ? m_say(Text::MarkParentWouldHold,
-                            {m_say.files(shared.size()), named(shared), set.parent})
-                    : m_say(Text::MarkMissing, {m_say.files(shared.size()), named(shared)}));
+                    ? m_say.counted(Text::MarkParentWouldHold, shared.size(),
+                                    {m_say.files(shared.size()), named(shared), set.parent})
+                    : m_say.counted(Text::MarkMissing, shared.size(),
+                                    {m_say.files(shared.size()), named(shared)}));
         for (const auto& [device, missing] : deviceMissing) {
             const RomSet* deviceSet = findRomSet(device);
             const bool whole = m_listings.places(device).empty() && deviceSet != nullptr
@@ -211,21 +216,24 @@ private:
                                                                       : Text::MarkDeviceMissing,
                                          {device}));
             else
-                problems.push_back(
-                    m_say(Text::MarkMissing, {m_say.files(missing.size()), named(missing)}));
+                problems.push_back(m_say.counted(Text::MarkMissing, missing.size(),
+                                                 {m_say.files(missing.size()), named(missing)}));
         }
+        const bool missing = !own.empty() || !shared.empty() || !deviceMissing.empty();
         if (!wrongLength.empty())
-            problems.push_back(m_say(Text::MarkWrongLength,
-                                     {m_say.files(wrongLength.size()), named(wrongLength)}));
-        if (!wrongCrc.empty())
             problems.push_back(
-                m_say(Text::MarkWrongChecksum, {m_say.files(wrongCrc.size()), named(wrongCrc)}));
+                m_say.counted(Text::MarkWrongLength, wrongLength.size(),
+                              {m_say.files(wrongLength.size()), named(wrongLength)}));
+        if (!wrongCrc.empty())
+            problems.push_back(m_say.counted(Text::MarkWrongChecksum, wrongCrc.size(),
+                                             {m_say.files(wrongCrc.size()), named(wrongCrc)}));
         // What is missing or wrong comes first: until it is mended MAME will not start the game,
         // and the files may be replaced whole.
         if (!damaged.empty() && problems.empty()) {
             problems.push_back(
                 m_say(Text::MarkDamaged, {joined(damagedWhere, ", "), named(damaged)}));
         }
+        return missing;
     }
 
     const RomPlace& m_place;
@@ -271,7 +279,7 @@ std::optional<RomMarks> markGames(const RomPlace& place, RomListings& listings,
             const auto archive = archiveOf(place.folders.front(), token);
             marks.games.push_back(
                 archive ? RomMark{true, wording(Text::MarkUnchecked, {names(*archive)})}
-                        : RomMark{false, wording(Text::MarkNotFound, {token, "roms/"})});
+                        : RomMark{false, wording(Text::MarkNotFound, {token, "roms/"}), true});
             anySet = anySet || archive.has_value();
             if (archive)
                 marks.sources.push_back(*archive);

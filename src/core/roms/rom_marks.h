@@ -15,6 +15,10 @@ namespace tarvenor {
 struct RomMark {
     bool found = false; ///< the set is there and good, as far as is known
     std::string text;   ///< what was found where, or what is wrong, in the player's language
+    /// MAME will not start the game with it: the set or some of its files (its own, its
+    /// parent's or a device's) are missing or cannot be read. Wrong or damaged data alone does
+    /// not stop it: MAME warns and starts the game.
+    bool stops = false;
 };
 
 /// The marks of the catalogue's games, by list position, and the archives and folders they were

@@ -5,7 +5,8 @@
 namespace tarvenor {
 namespace {
 
-constexpr std::string_view kHeader = "TARVENOR ROM SCAN 2\n";
+// 3: each mark says whether its set stops the game.
+constexpr std::string_view kHeader = "TARVENOR ROM SCAN 3\n";
 
 // Far more than the catalogue, its ROM folders and their archives; a bound on what a damaged
 // hand-over may ask for.
@@ -52,6 +53,7 @@ std::string encodeRomScan(const RomScan& scan)
         for (const RomMark& mark : scan.marks->games) {
             putNumber(out, mark.found ? 1 : 0);
             putField(out, mark.text);
+            putNumber(out, mark.stops ? 1 : 0);
         }
         putPaths(out, scan.marks->sources);
     }
@@ -92,9 +94,10 @@ std::optional<RomScan> decodeRomScan(std::string_view bytes)
         for (std::uint64_t i = 0; i < *games; ++i) {
             const auto found = in.number(1);
             const auto text = in.field();
-            if (!found || !text)
+            const auto stops = in.number(1);
+            if (!found || !text || !stops)
                 return std::nullopt;
-            marks.games.push_back(RomMark{*found == 1, std::string(*text)});
+            marks.games.push_back(RomMark{*found == 1, std::string(*text), *stops == 1});
         }
         auto sources = paths(in);
         if (!sources)

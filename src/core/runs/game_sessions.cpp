@@ -3,6 +3,7 @@
 #include "core/runs/play_history.h"
 
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 namespace tarvenor {
@@ -24,7 +25,11 @@ GameSessions::Ended GameSessions::takeEnded(std::string_view day)
     Ended out;
     out.any = ended.any;
     out.backToLauncher = ended.any && !ended.othersRunning;
-    out.failures = std::move(ended.failures);
+    m_failuresWhileAway.insert(m_failuresWhileAway.end(),
+                               std::make_move_iterator(ended.failures.begin()),
+                               std::make_move_iterator(ended.failures.end()));
+    if (out.backToLauncher)
+        out.failures = std::exchange(m_failuresWhileAway, {});
     if (ended.plays.empty())
         return out;
     const PlayHistory history(m_programDir);

@@ -44,10 +44,13 @@ public:
 
     /// What the games that ended since the last call came to. Their plays are already kept.
     struct Ended {
-        bool any = false;                  ///< at least one game ended
-        bool backToLauncher = false;       ///< the last game the launcher started has ended
-        std::vector<std::string> failures; ///< a message for each that failed, in words
-        std::vector<int> rowsPlayed;       ///< the rows whose plays were kept, in order
+        bool any = false;            ///< at least one game ended
+        bool backToLauncher = false; ///< the last game the launcher started has ended
+        /// A message for each that failed, in words. One that failed while another game still
+        /// runs, perhaps full screen, waits: it comes with the end of the last game, when the
+        /// player is back.
+        std::vector<std::string> failures;
+        std::vector<int> rowsPlayed; ///< the rows whose plays were kept, in order
     };
     /// Hears the games that ended, and keeps each play in the history with day (YYYY-MM-DD).
     Ended takeEnded(std::string_view day);
@@ -69,6 +72,7 @@ private:
     std::filesystem::path m_programDir;
     EmulatorRuns m_runs;
     QuitCombination m_quit;
+    std::vector<std::string> m_failuresWhileAway; ///< waiting for the player to be back
 };
 
 } // namespace tarvenor

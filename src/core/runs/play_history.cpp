@@ -77,7 +77,9 @@ bool countsAsPlay(const FinishedRun& run)
 {
     if (!runFailed(run.status) || run.quitByPlayer)
         return true;
-    return run.knownMissing.empty() && run.seconds >= 1;
+    // A failed run played if the game started: whatever its set, a game that ran a second did,
+    // unless the list knew MAME would refuse it or MAME said it refused (through a slow Wine).
+    return run.knownMissing.empty() && run.seconds >= 1 && !mameRefusedToStart(run.output);
 }
 
 PlayHistory::PlayHistory(const std::filesystem::path& programDir)
@@ -147,8 +149,9 @@ bool PlayHistory::setChoice(const LibraryChoice& choice, const LibraryChoice& wa
                      failure);
 }
 
-std::string describePlays(const PlayRecord& record, std::string_view date, const Wording& say)
+std::string describePlays(const PlayRecord& record, const Wording& say)
 {
+    const std::string date = say.date(record.lastDay);
     const std::string time = shortDuration(record.seconds, say);
     if (record.count == 1)
         return say(Text::PlayedOnce, {time, date});

@@ -64,8 +64,8 @@ private:
     std::filesystem::path m_path;
 };
 
-/// "Played 12 times, 3 h 20 min in all, last on 13 Dec 2026", in the player's words; date is the
-/// last day as the locale writes it.
-std::string describePlays(const PlayRecord& record, std::string_view date, const Wording& say);
+/// "Played 12 times, 3 h 20 min in all, last on 13 Dec 2026", in the player's words, the last day
+/// written as the player's language writes dates.
+std::string describePlays(const PlayRecord& record, const Wording& say);
 
 } // namespace tarvenor

@@ -13,9 +13,15 @@ namespace tarvenor {
 namespace {
 
 /// What the emulators print when a game cannot run: MAME's missing files and unknown sets,
-/// Debian's Wine without its 32-bit part, and the MAME adapter's own messages.
-constexpr std::array<std::string_view, 2> kMissingFilePatterns{"NOT FOUND",
-                                                               "Required files are missing"};
+/// Debian's Wine without its 32-bit part, and the MAME adapter's own messages. MAME's lines
+/// about single files, and its summary lines, which are always kept.
+constexpr std::array<std::string_view, 1> kMissingFilePatterns{"NOT FOUND"};
+constexpr std::array<std::string_view, 6> kRomFileDetails{
+    "NOT FOUND", "WRONG CHECKSUMS", "WRONG LENGTH", "EXPECTED:", "FOUND:", "NEEDS REDUMP"};
+constexpr std::array<std::string_view, 2> kMameSummaries{"Required files are missing",
+                                                         "might not run correctly"};
+/// MAME's word that it refused to start the machine.
+constexpr std::string_view kMameRefused = "Required files are missing";
 constexpr std::string_view kWine32Pattern = "wine32 is missing";
 constexpr std::array<std::string_view, 2> kOtherPatterns{"Unknown system", kAdapterPrefix};
 // The adapter also says what it runs and what it dropped; that explains nothing.
@@ -102,12 +108,14 @@ bool matchesAny(std::string_view line, const auto& patterns)
     });
 }
 
-/// A line that says nothing in this case: Wine's 32-bit warning for a 64-bit program, and MAME's
-/// missing files where the launcher names them itself.
+/// A line that says nothing in this case: Wine's 32-bit warning for a 64-bit program, and
+/// MAME's lines about single files where the launcher names the set's faults itself. MAME's
+/// summary of them stays.
 bool noise(std::string_view line, const Explaining& how)
 {
     return (!how.windows32 && line.find(kWine32Pattern) != std::string_view::npos)
-           || (how.missingKnown && matchesAny(line, kMissingFilePatterns));
+           || (how.missingKnown && !matchesAny(line, kMameSummaries)
+               && matchesAny(line, kRomFileDetails));
 }
 
 bool explains(std::string_view line)
@@ -116,7 +124,8 @@ bool explains(std::string_view line)
         if (line.starts_with(chatter))
             return false;
     }
-    return matchesAny(line, kMissingFilePatterns) || matchesAny(line, kOtherPatterns)
+    return matchesAny(line, kMissingFilePatterns) || matchesAny(line, kMameSummaries)
+           || matchesAny(line, kOtherPatterns)
            || line.find(kWine32Pattern) != std::string_view::npos;
 }
 
@@ -140,11 +149,13 @@ std::string asTerminalShows(std::string_view line)
 
 std::string duration(double seconds, const Wording& say)
 {
-    const auto whole = static_cast<long long>(seconds);
+    const auto whole = static_cast<std::size_t>(seconds);
     if (whole < 60)
-        return whole == 1 ? say(Text::OneSecond) : say(Text::Seconds, {std::to_string(whole)});
-    const long long minutes = whole / 60;
-    return minutes == 1 ? say(Text::OneMinute) : say(Text::Minutes, {std::to_string(minutes)});
+        return say(say.countsAsOne(whole) ? Text::OneSecond : Text::Seconds,
+                   {std::to_string(whole)});
+    const std::size_t minutes = whole / 60;
+    return say(say.countsAsOne(minutes) ? Text::OneMinute : Text::Minutes,
+               {std::to_string(minutes)});
 }
 
 std::string howItEnded(const FinishedRun& run, const Wording& say)
@@ -153,17 +164,8 @@ std::string howItEnded(const FinishedRun& run, const Wording& say)
         run.throughWine ? say(Text::ProgramThroughWine, {run.program}) : run.program;
     if (run.status < 0)
         return say(Text::StatusUnknown, {program});
-    if (WIFSIGNALED(run.status)) {
-        const int sig = WTERMSIG(run.status);
-        const char* name = ::sigabbrev_np(sig);
-        const char* description = ::sigdescr_np(sig);
-        const std::string signal =
-            std::to_string(sig)
-            + (name ? " (SIG" + std::string(name)
-                          + (description ? ": " + std::string(description) : "") + ")"
-                    : "");
-        return say(Text::StatusSignal, {program, signal});
-    }
+    if (WIFSIGNALED(run.status))
+        return say(Text::StatusSignal, {program, describeSignal(WTERMSIG(run.status), say)});
     return say(Text::StatusExit, {program, std::to_string(WEXITSTATUS(run.status))});
 }
 
@@ -197,6 +199,11 @@ std::vector<std::string> quotedLines(std::string_view output, const Explaining& 
 
 } // namespace
 
+bool mameRefusedToStart(std::string_view output)
+{
+    return output.find(kMameRefused) != std::string_view::npos;
+}
+
 bool runFailed(int status)
 {
     return status >= 0 && (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
@@ -218,6 +225,8 @@ std::string describeFailedRun(const FinishedRun& run, const Wording& say)
         text = say(Text::RunNoGameEnded);
     else if (!run.knownMissing.empty())
         text = say(Text::RunDidNotStart, {run.title, run.knownMissing});
+    else if (mameRefusedToStart(run.output))
+        text = say(Text::RunNotStarted, {run.title});
     else if (run.seconds < 0)
         text = say(Text::RunEndedWithError, {run.title});
     else if (run.seconds < 1)
@@ -229,7 +238,7 @@ std::string describeFailedRun(const FinishedRun& run, const Wording& say)
     std::vector<std::string> lines =
         quotedLines(run.output, {run.windows32, !run.knownMissing.empty()}, more);
     if (more > 0)
-        lines.push_back(say(Text::RunMoreLines, {std::to_string(more)}));
+        lines.push_back(say.counted(Text::RunMoreLines, more, {std::to_string(more)}));
     if (!lines.empty()) {
         text += "\n\n" + say(Text::RunSaid);
         for (const std::string& line : lines)

@@ -15,12 +15,14 @@ struct FinishedRun {
     std::string romset;  ///< its romset, without the trailing blank
     std::string program; ///< the file that was started
     bool throughWine = false;
-    int status = 0;            ///< as waitpid reports it; -1 when it is not known
-    std::string output;        ///< the end of what the program wrote
-    std::string logPath;       ///< where all of it is; "" when it went nowhere
-    bool windows32 = false;    ///< a 32-bit Windows program
-    double seconds = -1;       ///< how long it ran; -1 when it is not known
-    std::string knownMissing;  ///< what the game list knew was missing from its ROM set
+    int status = 0;         ///< as waitpid reports it; -1 when it is not known
+    std::string output;     ///< the end of what the program wrote
+    std::string logPath;    ///< where all of it is; "" when it went nowhere
+    bool windows32 = false; ///< a 32-bit Windows program
+    double seconds = -1;    ///< how long it ran; -1 when it is not known
+    /// What the game list knew stops the game (its ROM set's missing files, named first); ""
+    /// for a set it knew as good, or as wrong or damaged, with which MAME starts the game.
+    std::string knownMissing;
     int row = -1;              ///< the catalogue row that was run; -1 when none was chosen
     bool quitByPlayer = false; ///< ended because the player asked, from a pad: no failure
 };
@@ -30,12 +32,17 @@ struct Explaining {
     /// Wine's warning about its 32-bit part means something only for a 32-bit program: Debian's
     /// wrapper prints it at every start.
     bool windows32 = false;
-    /// The launcher already says which files are missing: MAME's own lines about them add nothing.
+    /// The launcher already says what is wrong with the ROM set: MAME's lines about single files
+    /// add nothing; its summary lines are kept.
     bool missingKnown = false;
 };
 
 /// True for a run that ended with a non-zero exit status or by a signal.
 bool runFailed(int status);
+
+/// Whether MAME said it would not start the machine (files are missing), however long the
+/// program took to say it (Wine may take seconds).
+bool mameRefusedToStart(std::string_view output);
 
 /// The lines of output that say why a run failed: the lines that match what MAME, Wine and the
 /// MAME adapter say when a game cannot run, or else the last few lines. Lines are taken as a

@@ -2,6 +2,8 @@
 
 #include "core/settings/device_options.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace tarvenor {
@@ -51,7 +53,6 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
     const Saved saved = whatWasSaved(section, key);
     static constexpr Text kWhat[] = {Text::NoticeRunOptions, Text::NoticeJoystick,
                                      Text::NoticeLanguage, Text::NoticeChoice};
-    std::string text = say(kWhat[static_cast<int>(saved)], {outcome.failure});
     const std::pair<SaveProblem, Text> kReasons[] = {
         {SaveProblem::NoPermission,
          m_playersOwnFolder ? Text::ReasonNoPermissionOwn : Text::ReasonNoPermission},
@@ -59,12 +60,17 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
         {SaveProblem::ReadOnlyMedium, Text::ReasonReadOnly},
         {SaveProblem::Busy, Text::ReasonBusy},
         {SaveProblem::HeldByOther, Text::ReasonHeldByOther},
+        {SaveProblem::NotAFile, Text::ReasonNotAFile},
     };
-    // Any other reason is the system's own words, already in the first line.
-    for (const auto& [problem, reason] : kReasons) {
-        if (problem == outcome.problem)
-            text += "\n\n" + say(reason);
-    }
+    const auto known =
+        std::find_if(std::begin(kReasons), std::end(kReasons),
+                     [&outcome](const auto& row) { return row.first == outcome.problem; });
+    // A reason the launcher knows is told in the player's language, after the file's name; any
+    // other is the system's own words, which name the file themselves.
+    const bool told = known != std::end(kReasons) && !outcome.file.empty();
+    std::string text = say(kWhat[static_cast<int>(saved)], {told ? outcome.file : outcome.failure});
+    if (known != std::end(kReasons))
+        text += "\n\n" + say(known->second);
     // A Run writes its options again at every press; nothing writes a dialog's choice again
     // but the player making it again.
     text += "\n\n" + say(saved == Saved::RunOptions ? Text::NextRun : Text::NextChoice);

@@ -10,9 +10,11 @@
 namespace tarvenor {
 namespace {
 
-SaveProblem problemOf(int error)
+SaveProblem problemOf(const ProfileWrite& write)
 {
-    switch (error) {
+    if (write.notAFile)
+        return SaveProblem::NotAFile;
+    switch (write.error) {
     case EACCES:
     case EPERM:
         return SaveProblem::NoPermission;
@@ -54,10 +56,11 @@ WriteOutcome SettingsFile::WriteIni(std::string_view section, std::string_view k
                                     std::string_view value) const
 {
     ProfileWrite write = writeProfileString(m_path, section, key, value);
-    WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged, write.unlocked};
+    WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged, write.unlocked, {}};
     if (!write.stored) {
         std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
-        outcome = WriteOutcome{false, std::move(write.failure), problemOf(write.error)};
+        outcome = WriteOutcome{false, std::move(write.failure), problemOf(write), false,
+                               false, m_path.string()};
     }
     if (m_writeObserver)
         m_writeObserver(section, key, outcome);

@@ -21,7 +21,16 @@ struct TextRead {
 };
 
 /// Why a settings write stored nothing, in the terms the user is told.
-enum class SaveProblem { None, NoPermission, DiskFull, ReadOnlyMedium, Busy, HeldByOther, Other };
+enum class SaveProblem {
+    None,
+    NoPermission,
+    DiskFull,
+    ReadOnlyMedium,
+    Busy,
+    HeldByOther,
+    NotAFile, ///< a folder or something else that is no regular file has the file's name
+    Other
+};
 
 /// A settings write that did not store its value, or success.
 struct WriteOutcome {
@@ -30,6 +39,7 @@ struct WriteOutcome {
     SaveProblem problem = SaveProblem::None;
     bool unchanged = false; ///< stored already: nothing was written, so nothing was learnt
     bool unlocked = false;  ///< stored without the lock that keeps two launchers' saves apart
+    std::string file;       ///< the file that was not saved, when it was not
 };
 
 /// ReadIni and WriteIni: the only access to tarvenor.cfg in the program directory.

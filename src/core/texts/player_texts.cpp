@@ -1,5 +1,10 @@
 #include "core/texts/player_texts.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
 namespace tarvenor {
 
 const std::array<TextEntry, kTextCount> kTextTable{{
@@ -109,6 +114,27 @@ const std::array<TextEntry, kTextCount> kTextTable{{
      "No title can be played with the ROM sets found"},
     {Text::ListCount, "list_count", "%1 of %2 titles can be played"},
     {Text::RowFavourite, "row_favourite", "Favourite"},
+    {Text::ReasonNotAFile, "reason_not_a_file",
+     "Something that is not a file, such as a folder, has the settings file's name in the program "
+     "folder. Move it out of the way."},
+    {Text::SignalEndRequested, "signal_end_requested", "asked to end"},
+    {Text::SignalKilled, "signal_killed", "killed"},
+    {Text::SignalCrashed, "signal_crashed", "crashed"},
+    {Text::CountsAsOne, "counts_as_one", "1"},
+    {Text::DateFormat, "date_format", "%Y-%m-%d"},
+    {Text::MonthNames, "month_names",
+     "January,February,March,April,May,June,July,August,September,October,November,December"},
+}};
+
+const std::array<CountedEntry, kCountedCount> kCountedTable{{
+    {Text::MarkMissing, "mark_missing_one", "%1 missing (%2)"},
+    {Text::MarkParentWouldHold, "mark_parent_would_hold_one",
+     "%1 missing (%2); its parent set %3 would hold it"},
+    {Text::MarkWrongLength, "mark_wrong_length_one", "%1 of the wrong length: %2"},
+    {Text::MarkWrongChecksum, "mark_wrong_checksum_one", "%1 with the wrong checksum: %2"},
+    {Text::MarkGoodBadDumps, "mark_good_bad_dumps_one",
+     "ROM set good: %1; no good dump exists of %2 (%3)"},
+    {Text::RunMoreLines, "run_more_lines_one", "... and %1 more line like these"},
 }};
 
 Wording Wording::read(const LanguageFiles& files, std::string_view langfilename)
@@ -118,6 +144,12 @@ Wording Wording::read(const LanguageFiles& files, std::string_view langfilename)
         TextRead read = files.ReadLang(langfilename, kTextsSection, entry.key, kTextValueLimit);
         if (!read.failed)
             wording.m_texts[static_cast<std::size_t>(entry.id)] = std::move(read.value);
+    }
+    for (std::size_t i = 0; i < kCountedCount; ++i) {
+        TextRead read =
+            files.ReadLang(langfilename, kTextsSection, kCountedTable[i].oneKey, kTextValueLimit);
+        if (!read.failed)
+            wording.m_ones[i] = std::move(read.value);
     }
     return wording;
 }
@@ -129,9 +161,145 @@ std::string Wording::operator()(Text id, std::initializer_list<std::string_view>
     return fillIn(own.empty() ? kTextTable[index].english : std::string_view(own), args);
 }
 
+std::string Wording::counted(Text id, std::size_t count,
+                             std::initializer_list<std::string_view> args) const
+{
+    const auto row = std::find_if(kCountedTable.begin(), kCountedTable.end(),
+                                  [id](const CountedEntry& e) { return e.id == id; });
+    if (row == kCountedTable.end() || !countsAsOne(count))
+        return (*this)(id, args);
+    const std::string& one = m_ones[static_cast<std::size_t>(row - kCountedTable.begin())];
+    if (!one.empty())
+        return fillIn(one, args);
+    // A file that words the text for more but not for one: its own words beat English ones.
+    if (!m_texts[static_cast<std::size_t>(id)].empty())
+        return (*this)(id, args);
+    return fillIn(row->englishOne, args);
+}
+
+bool Wording::countsAsOne(std::size_t count) const
+{
+    // A list of numbers joined by commas; anything else in it is passed over.
+    const std::string rule = (*this)(Text::CountsAsOne);
+    std::size_t number = 0;
+    bool digits = false;
+    for (const char c : rule + ",") {
+        if (c >= '0' && c <= '9' && number < 1000000) {
+            number = number * 10 + static_cast<std::size_t>(c - '0');
+            digits = true;
+        } else if (c == ',') {
+            if (digits && number == count)
+                return true;
+            number = 0;
+            digits = false;
+        }
+    }
+    return false;
+}
+
 std::string Wording::files(std::size_t count) const
 {
-    return count == 1 ? (*this)(Text::OneFile) : (*this)(Text::Files, {std::to_string(count)});
+    // The form for one may hold the count too, where the language counts more than 1 as one.
+    return (*this)(countsAsOne(count) ? Text::OneFile : Text::Files, {std::to_string(count)});
+}
+
+std::string Wording::date(std::string_view isoDay) const
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    const bool shaped = isoDay.size() == 10 && isoDay[4] == '-' && isoDay[7] == '-'
+                        && std::all_of(isoDay.begin(), isoDay.end(),
+                                       [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+    if (shaped) {
+        const auto number = [isoDay](std::size_t from, std::size_t length) {
+            int n = 0;
+            for (std::size_t i = from; i < from + length; ++i)
+                n = n * 10 + (isoDay[i] - '0');
+            return n;
+        };
+        year = number(0, 4);
+        month = number(5, 2);
+        day = number(8, 2);
+    }
+    if (!shaped || month < 1 || month > 12 || day < 1 || day > 31)
+        return std::string(isoDay);
+    std::vector<std::string> months;
+    const std::string names = (*this)(Text::MonthNames);
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = names.find(',', from);
+        months.push_back(names.substr(from, comma - from));
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    const auto twoDigits = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    const std::string pattern = (*this)(Text::DateFormat);
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (pattern[i] != '%' || std::string_view("YmdenB%").find(next) == std::string_view::npos
+            || next == '\0') {
+            out += pattern[i];
+            continue;
+        }
+        ++i;
+        switch (next) {
+        case 'Y':
+            out += std::to_string(year);
+            break;
+        case 'm':
+            out += twoDigits(month);
+            break;
+        case 'd':
+            out += twoDigits(day);
+            break;
+        case 'e':
+            out += std::to_string(day);
+            break;
+        case 'n':
+            out += std::to_string(month);
+            break;
+        case 'B':
+            out += static_cast<std::size_t>(month) <= months.size()
+                       ? months[static_cast<std::size_t>(month - 1)]
+                       : std::to_string(month);
+            break;
+        default:
+            out += '%';
+            break;
+        }
+    }
+    return out;
+}
+
+std::string describeSignal(int signal, const Wording& say)
+{
+    std::string text = std::to_string(signal);
+    const char* name = ::sigabbrev_np(signal);
+    if (name == nullptr)
+        return text;
+    text += " (SIG" + std::string(name);
+    switch (signal) {
+    case SIGTERM:
+    case SIGINT:
+    case SIGHUP:
+        text += ": " + say(Text::SignalEndRequested);
+        break;
+    case SIGKILL:
+        text += ": " + say(Text::SignalKilled);
+        break;
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+        text += ": " + say(Text::SignalCrashed);
+        break;
+    default:
+        break;
+    }
+    return text + ")";
 }
 
 std::string fillIn(std::string_view text, std::initializer_list<std::string_view> args)

@@ -100,6 +100,19 @@ enum class Text : std::uint8_t {
     ListNonePlayable,
     ListCount,
     RowFavourite,
+    // Why a save failed: a name that is no file.
+    ReasonNotAFile,
+    // How a signal stopped the emulator, in the player's words.
+    SignalEndRequested,
+    SignalKilled,
+    SignalCrashed,
+    // How the language counts and writes dates: the counts that take the form for one ("1", or
+    // "0,1" where 0 counts as one), a date's pattern (%Y the year, %m and %n the month with and
+    // without a leading zero, %d and %e the day likewise, %B the month's name) and the month
+    // names, joined by commas.
+    CountsAsOne,
+    DateFormat,
+    MonthNames,
     Count
 };
 
@@ -115,6 +128,18 @@ inline constexpr std::size_t kTextCount = static_cast<std::size_t>(Text::Count);
 /// Every text, in the order of Text.
 extern const std::array<TextEntry, kTextCount> kTextTable;
 
+/// A text that holds a count has a form for one beside its form for more: its key with "_one"
+/// appended. A language file may give both; the count decides which is shown, by the language's
+/// CountsAsOne.
+struct CountedEntry {
+    Text id;
+    std::string_view oneKey;
+    std::string_view englishOne;
+};
+
+inline constexpr std::size_t kCountedCount = 6;
+extern const std::array<CountedEntry, kCountedCount> kCountedTable;
+
 /// The launcher's own words in one language, read from its language file when they are needed;
 /// English for a key that the file lacks or leaves empty, and for a file that cannot be read.
 class Wording {
@@ -128,12 +153,28 @@ public:
     /// The text with %1, %2... replaced by args, in order.
     std::string operator()(Text id, std::initializer_list<std::string_view> args = {}) const;
 
+    /// A text that holds count, in its form for one or for more as the language counts.
+    std::string counted(Text id, std::size_t count,
+                        std::initializer_list<std::string_view> args = {}) const;
+
+    /// Whether the language takes the form for one for count.
+    bool countsAsOne(std::size_t count) const;
+
     /// "1 file" or "N files".
     std::string files(std::size_t count) const;
 
+    /// A day given as ISO "2026-12-14", as the language writes dates; ISO when it says nothing,
+    /// and the text as it is when it is no such day.
+    std::string date(std::string_view isoDay) const;
+
 private:
-    std::array<std::string, kTextCount> m_texts; ///< empty where English stands
+    std::array<std::string, kTextCount> m_texts;   ///< empty where English stands
+    std::array<std::string, kCountedCount> m_ones; ///< the forms for one; empty where not given
 };
+
+/// How a signal stopped a program, in the player's words: "9 (SIGKILL: killed)", or the number
+/// and name alone for a signal without words of its own.
+std::string describeSignal(int signal, const Wording& say);
 
 /// text with %1 to %9 replaced by args; a placeholder without an argument stays as it is.
 std::string fillIn(std::string_view text, std::initializer_list<std::string_view> args);

@@ -159,10 +159,10 @@ void readThroughFolder(FoundSet& set)
 {
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator(set.where, ec)) {
-        FoundEntry* entry = entryNamed(set, lowerBaseName(item.path().filename().string()));
+        FoundEntry* entry = entryNamed(set, item.path().filename().string());
         if (entry == nullptr)
             continue;
-        const int fd = ::open(item.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int fd = ::open(item.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st {};
         if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             entry->sha1 = kUnreadableData;
@@ -201,9 +201,15 @@ std::string contentPrint(const std::filesystem::path& place, bool folder)
     std::vector<std::string> files;
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator(place, ec)) {
+        // A link's own print and its target's: either may change.
+        struct stat link {};
         struct stat file {};
-        if (::lstat(item.path().c_str(), &file) == 0)
-            files.push_back(item.path().filename().string() + "=" + statPrint(file));
+        if (::lstat(item.path().c_str(), &link) != 0)
+            continue;
+        std::string entry = item.path().filename().string() + "=" + statPrint(link);
+        if (S_ISLNK(link.st_mode))
+            entry += ">" + (::stat(item.path().c_str(), &file) == 0 ? statPrint(file) : "-");
+        files.push_back(std::move(entry));
     }
     std::sort(files.begin(), files.end());
     for (const std::string& file : files)
@@ -321,12 +327,14 @@ FoundSet listFolder(const std::filesystem::path& folder)
         return set;
     set.present = true;
     for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
-        const int fd = ::open(item.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        // As MAME on Linux opens a folder's file: by its exact name, through a symbolic link.
+        // Only a regular file (a link's target included) is read; a FIFO does not block the open.
+        const int fd = ::open(item.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;
         struct stat st {};
         FoundEntry entry;
-        entry.name = lowerBaseName(item.path().filename().string());
+        entry.name = item.path().filename().string();
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             entry.size = static_cast<std::uint64_t>(st.st_size);
             if (entry.size <= kLargestRom && !crcOf(fd, entry.crc))

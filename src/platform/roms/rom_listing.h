@@ -11,7 +11,9 @@ namespace tarvenor {
 /// A file as a place where MAME looks lists it: an entry of an archive's directory, or a file of
 /// a folder.
 struct FoundEntry {
-    std::string name; ///< lower case, without folders
+    /// Without folders; an archive's entry lower case (MAME matches those without regard to
+    /// case), a folder's file as named (matched exactly).
+    std::string name;
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
     std::string sha1; ///< 40 lower-case hex digits once its data was read through; "" before

@@ -328,10 +328,13 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
             }
             creating.reset(); // made meanwhile: lock it instead
         }
-        if (S_ISDIR(st.st_mode))
-            return failedWrite(file, "is a directory", EISDIR);
-        if (!S_ISREG(st.st_mode))
-            return failedWrite(file, "not a regular file", EINVAL);
+        if (!S_ISREG(st.st_mode)) {
+            ProfileWrite failed = S_ISDIR(st.st_mode)
+                                      ? failedWrite(file, "is a directory", EISDIR)
+                                      : failedWrite(file, "not a regular file", EINVAL);
+            failed.notAFile = true;
+            return failed;
+        }
         const int fd = ::open(target->c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) {
             // A value stored already is no failure, even where the file cannot be written.

@@ -50,6 +50,7 @@ struct ProfileWrite {
     bool unchanged = false; ///< stored already: nothing was written
     bool unlocked = false;  ///< stored, on a file system that takes no locks: another launcher
                             ///< saving at the same moment could have lost a change
+    bool notAFile = false;  ///< not stored: a folder or something else has the file's name
 };
 
 /// Sets one value, creating the key, the section or the file as needed. The file is always
