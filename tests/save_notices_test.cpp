@@ -135,17 +135,43 @@ TEST(SaveNotices, ComeForNewsAndStaySilentWhileTheSameFailureRepeats)
 
 TEST(SaveNotices, InThePlayersOwnFolderSayThatFolderIsTheirs)
 {
-    for (const bool own : {false, true}) {
-        SCOPED_TRACE(own ? "the player's own folder" : "a program folder");
-        SaveNotices notices(own);
-        const std::optional<std::string> notice = notices.onSave(
-            "Video", "windowed",
-            WriteOutcome{false, "/home/ann/.local/share/tarvenor/tarvenor.cfg: Permission denied",
-                         SaveProblem::NoPermission},
-            {});
-        ASSERT_TRUE(notice.has_value());
-        EXPECT_NE(notice->find("/home/ann/.local/share/tarvenor/tarvenor.cfg"), std::string::npos);
-        EXPECT_EQ(notice->find("your own Tarvenor folder") != std::string::npos, own) << *notice;
-        EXPECT_EQ(notice->find("Move the folder") != std::string::npos, !own) << *notice;
+    // In a system install the settings are in the player's own folder: no reason may send the
+    // player to the program folder, which is the installed one and not where the file is.
+    struct Case {
+        const char* name;
+        bool stored;
+        SaveProblem problem;
+        bool unlocked;
+        const char* portable; ///< in the notice of a portable program folder
+    };
+    const Case cases[] = {
+        {"no permission", false, SaveProblem::NoPermission, false, "Move the folder"},
+        {"a full disk", false, SaveProblem::DiskFull, false, "holds the program folder is full"},
+        {"a read-only medium", false, SaveProblem::ReadOnlyMedium, false,
+         "The program folder is on a read-only medium"},
+        {"saved without a lock", true, SaveProblem::None, true,
+         "file system that holds the program folder cannot lock"},
+    };
+    for (const Case& c : cases) {
+        for (const bool own : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (own ? ", the player's own folder" : ", portable"));
+            SaveNotices notices(own);
+            const std::optional<std::string> notice = notices.onSave(
+                "Video", "windowed",
+                WriteOutcome{c.stored,
+                             c.stored ? "" : "/home/ann/.local/share/tarvenor/tarvenor.cfg: reason",
+                             c.problem, false, c.unlocked},
+                {});
+            ASSERT_TRUE(notice.has_value());
+            if (!c.stored) {
+                EXPECT_NE(notice->find("/home/ann/.local/share/tarvenor/tarvenor.cfg"),
+                          std::string::npos);
+            }
+            EXPECT_EQ(notice->find("own Tarvenor folder") != std::string::npos, own) << *notice;
+            EXPECT_EQ(notice->find(c.portable) != std::string::npos, !own) << *notice;
+            if (own) {
+                EXPECT_EQ(notice->find("program folder"), std::string::npos) << *notice;
+            }
+        }
     }
 }

@@ -43,7 +43,8 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
         if (!outcome.unlocked || m_toldUnlocked)
             return std::nullopt;
         m_toldUnlocked = true;
-        return (wording ? wording() : Wording())(Text::NoticeUnlocked);
+        return (wording ? wording() : Wording())(m_playersOwnFolder ? Text::NoticeUnlockedOwn
+                                                                    : Text::NoticeUnlocked);
     }
     const std::string failure = failureKey(section, key, outcome);
     if (failure == m_lastFailure)
@@ -56,8 +57,10 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
     const std::pair<SaveProblem, Text> kReasons[] = {
         {SaveProblem::NoPermission,
          m_playersOwnFolder ? Text::ReasonNoPermissionOwn : Text::ReasonNoPermission},
-        {SaveProblem::DiskFull, Text::ReasonDiskFull},
-        {SaveProblem::ReadOnlyMedium, Text::ReasonReadOnly},
+        {SaveProblem::DiskFull,
+         m_playersOwnFolder ? Text::ReasonDiskFullOwn : Text::ReasonDiskFull},
+        {SaveProblem::ReadOnlyMedium,
+         m_playersOwnFolder ? Text::ReasonReadOnlyOwn : Text::ReasonReadOnly},
         {SaveProblem::Busy, Text::ReasonBusy},
         {SaveProblem::HeldByOther, Text::ReasonHeldByOther},
         {SaveProblem::NotAFile, Text::ReasonNotAFile},

@@ -78,7 +78,11 @@ const std::array<TextEntry, kTextCount> kTextTable{{
      "settings."},
     {Text::ReasonDiskFull, "reason_disk_full",
      "The disk that holds the program folder is full. Free some space on it."},
+    {Text::ReasonDiskFullOwn, "reason_disk_full_own",
+     "The disk that holds your own Tarvenor folder is full. Free some space on it."},
     {Text::ReasonReadOnly, "reason_read_only", "The program folder is on a read-only medium."},
+    {Text::ReasonReadOnlyOwn, "reason_read_only_own",
+     "Your own Tarvenor folder is on a read-only medium."},
     {Text::ReasonBusy, "reason_busy",
      "Another Tarvenor was saving the same settings file and did not finish in time."},
     {Text::ReasonHeldByOther, "reason_held_by_other",
@@ -87,6 +91,9 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::NoticeUnlocked, "notice_unlocked",
      "Your settings were saved, but the file system that holds the program folder cannot lock "
      "files. If two Tarvenors save at the same moment, one of them may lose a change."},
+    {Text::NoticeUnlockedOwn, "notice_unlocked_own",
+     "Your settings were saved, but the file system that holds your own Tarvenor folder cannot "
+     "lock files. If two Tarvenors save at the same moment, one of them may lose a change."},
     {Text::NextRun, "next_run",
      "Your options were used for this game, and the next Run writes them again."},
     {Text::NextChoice, "next_choice",

@@ -73,10 +73,13 @@ enum class Text : std::uint8_t {
     ReasonNoPermission,
     ReasonNoPermissionOwn,
     ReasonDiskFull,
+    ReasonDiskFullOwn,
     ReasonReadOnly,
+    ReasonReadOnlyOwn,
     ReasonBusy,
     ReasonHeldByOther,
     NoticeUnlocked,
+    NoticeUnlockedOwn,
     NextRun,
     NextChoice,
     // The language chooser.
