@@ -91,8 +91,18 @@ opened() {
 }
 
 # Offscreen, from another folder: the languages are found at start-up.
-(cd "$elsewhere" && QT_QPA_PLATFORM=offscreen strace -f -e trace=openat -o "$work/offscreen.log" \
-    timeout 3 "$top/tarvenor" >/dev/null 2>&1) || true
+# It is ended once both reads show in the trace (or after a minute), so a busy machine only waits.
+(cd "$elsewhere" && QT_QPA_PLATFORM=offscreen exec strace -f -e trace=openat -o "$work/offscreen.log" \
+    "$top/tarvenor" >/dev/null 2>&1) &
+traced=$!
+for _ in $(seq 600); do
+    if opened "$top/tarvenor.cfg" "$work/offscreen.log" 2>/dev/null \
+        && opened "$top/lang/english.dat" "$work/offscreen.log" 2>/dev/null; then
+        break
+    fi
+    sleep 0.1
+done
+end_traced "$traced"
 opened "$top/tarvenor.cfg" "$work/offscreen.log" || fail "the settings were not read"
 opened "$top/lang/english.dat" "$work/offscreen.log" || fail "the language file was not found"
 
@@ -104,7 +114,10 @@ start_xvfb "$work"
 archive_launcher=$!
 window="$(wait_for_launcher)" || fail "no window appeared"
 xdotool mousemove --window "$window" 60 80 click 1
-sleep 1
+for _ in $(seq 600); do
+    opened "$top/snaps/404.gif" "$work/display.log" 2>/dev/null && break
+    sleep 0.1
+done
 end_traced "$archive_launcher"
 archive_launcher=""
 opened "$top/snaps/404.gif" "$work/display.log" || fail "the preview folder was not found"

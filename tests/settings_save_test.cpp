@@ -449,11 +449,18 @@ TEST(SettingsSave, ConcurrentSavesKeepEveryChange)
             if (child == 0) {
                 auto writeAll = [&] {
                     bool ok = true;
-                    for (int r = 0; r < kRounds; ++r)
-                        ok = writeProfileString(file, "Writers", "w" + std::to_string(w),
-                                                std::to_string(r))
-                                 .stored
-                             && ok;
+                    for (int r = 0; r < kRounds; ++r) {
+                        // A save that waited its whole second for the others, as can happen on
+                        // a busy machine, stored nothing and says so; it is made again.
+                        ProfileWrite outcome;
+                        for (int attempt = 0; attempt < 20; ++attempt) {
+                            outcome = writeProfileString(file, "Writers", "w" + std::to_string(w),
+                                                         std::to_string(r));
+                            if (outcome.stored || outcome.error != EWOULDBLOCK)
+                                break;
+                        }
+                        ok = outcome.stored && ok;
+                    }
                     return ok ? 0 : 1;
                 };
                 if (!unreadable)

@@ -330,13 +330,19 @@ TEST_F(LibraryWindow, TypingJumpsToTheNextTitleInEveryView)
         {"Show all games", "List by most played", "m", 91},
         {"Show playable games", "List by last played", "s", 0},
     };
+    // Letters typed by the test belong to one search however slowly a busy machine handles
+    // them; an empty search starts each case afresh.
+    struct LongTypingInterval {
+        const int before = QApplication::keyboardInputInterval();
+        LongTypingInterval() { QApplication::setKeyboardInputInterval(3600 * 1000); }
+        ~LongTypingInterval() { QApplication::setKeyboardInputInterval(before); }
+    } longInterval;
     for (const auto& c : cases) {
         pick(QString::fromUtf8(c.show));
         pick(QString::fromUtf8(c.order));
+        file1()->keyboardSearch(QString());
         clickPlace(0);
         file1()->setFocus();
-        // After the list's search interval, so that this search is not part of the last one.
-        QTest::qWait(QApplication::keyboardInputInterval() + 50);
         QTest::keyClicks(file1(), QString::fromUtf8(c.typed));
         EXPECT_EQ(form->context().run.chosenRow, c.row)
             << c.show << ", " << c.order << ": " << c.typed;

@@ -71,7 +71,7 @@ bool ensurePlayerFolder(const LauncherFolders& folders, std::string* failure)
             *failure = "no home folder is known";
         return false;
     }
-    if (!makeFolders(folders.player, 0755, failure))
+    if (!makeFolders(folders.player, 0700, failure))
         return false;
     for (const char* sub : {"snaps", "lang"})
         ::mkdir((folders.player / sub).c_str(), 0755);
