@@ -2,6 +2,7 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/runs/play_history.h"
+#include "platform/processes/bounded_log.h"
 #include "platform/processes/child_reaper.h"
 #include "platform/processes/process_group.h"
 #include "platform/processes/run_log.h"
@@ -73,6 +74,7 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
     run.throughWine = started.throughWine;
     run.windows32 = started.windows32;
     run.logPath = started.log.string();
+    run.logBounded = started.logBounded;
     run.knownMissing = std::string(knownMissing);
     run.row = isCataloguePosition(row) ? row : -1;
     m_running[started.pid] = {std::move(run), started.logFd, std::chrono::steady_clock::now()};
@@ -83,8 +85,7 @@ std::vector<pid_t> EmulatorRuns::endAll()
 {
     std::vector<pid_t> asked;
     for (auto& [pid, running] : m_running) {
-        // Each emulator starts in a session of its own, whose group has the id of its first
-        // process: the log keeper, which goes on to the end of the game's output, or the game.
+        // Each emulator starts in a session of its own, whose group has the game's own id.
         if (askGroupToEnd(pid)) {
             running.run.quitByPlayer = true;
             asked.push_back(pid);
@@ -119,6 +120,7 @@ std::vector<FinishedRun> EmulatorRuns::collectEnded()
             std::chrono::duration<double>(std::chrono::steady_clock::now() - running.started)
                 .count();
         run.output = readLogTail(running.logFd, kTailBytes);
+        run.outputDropped = run.logBounded && logLeftSomethingOut(running.logFd);
         if (running.logFd >= 0)
             ::close(running.logFd);
         finished.push_back(std::move(run));

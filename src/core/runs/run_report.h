@@ -15,14 +15,16 @@ struct FinishedRun {
     std::string romset;  ///< its romset, without the trailing blank
     std::string program; ///< the file that was started
     bool throughWine = false;
-    int status = 0;            ///< as waitpid reports it; -1 when it is not known
-    std::string output;        ///< the end of what the program wrote
-    std::string logPath;       ///< where all of it is; "" when it went nowhere
-    bool windows32 = false;    ///< a 32-bit Windows program
-    double seconds = -1;       ///< how long it ran; -1 when it is not known
-    std::string knownMissing;  ///< what the game list knew was missing from its ROM set
-    int row = -1;              ///< the catalogue row that was run; -1 when none was chosen
-    bool quitByPlayer = false; ///< ended because the player asked, from a pad: no failure
+    int status = 0;             ///< as waitpid reports it; -1 when it is not known
+    std::string output;         ///< the end of what the program wrote
+    std::string logPath;        ///< where all of it is; "" when it went nowhere
+    bool windows32 = false;     ///< a 32-bit Windows program
+    double seconds = -1;        ///< how long it ran; -1 when it is not known
+    std::string knownMissing;   ///< what the game list knew was missing from its ROM set
+    int row = -1;               ///< the catalogue row that was run; -1 when none was chosen
+    bool quitByPlayer = false;  ///< ended because the player asked, from a pad: no failure
+    bool logBounded = false;    ///< a log keeper kept the log within bounds
+    bool outputDropped = false; ///< the log's middle was left out to keep it within bounds
 };
 
 /// What makes a line of a run's output explain its failure.
