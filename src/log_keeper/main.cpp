@@ -4,10 +4,18 @@
 // this program only watches the file beside it and takes out its middle when it grows beyond its
 // bound, and ends when the game has ended. Whatever happens to it, the game plays on and the
 // launcher hears the game's own end: its death costs no more than the log's bound.
+//
+// tarvenor-log-keeper --end-after MILLISECONDS GROUP
+// Started when the player asks the game to end, with a pidfd of the game as descriptor 3: waits
+// the grace time, then ends whatever is left of the game, even when the launcher has closed.
 #include "platform/processes/bounded_log.h"
+#include "platform/processes/firm_end.h"
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -18,10 +26,22 @@ namespace {
 constexpr int kLogFd = 3;
 constexpr int kGameFd = 4;
 
+/// The firm end after a player's quit: the grace time, then what is left of the game.
+int endAfter(long milliseconds, pid_t group)
+{
+    timespec rest{milliseconds / 1000, (milliseconds % 1000) * 1000000};
+    while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
+    tarvenor::endWhatIsLeftOfGame(3, group);
+    return 0;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
+    if (argc == 4 && std::strcmp(argv[1], "--end-after") == 0)
+        return endAfter(std::atol(argv[2]), static_cast<pid_t>(std::atol(argv[3])));
     // A description of its own, without O_APPEND: the note is written in place, while the
     // game's own description keeps appending.
     const int log = ::open("/proc/self/fd/3", O_RDWR | O_CLOEXEC | O_NOCTTY);

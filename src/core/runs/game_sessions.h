@@ -53,8 +53,9 @@ public:
     Ended takeEnded(std::string_view day);
 
     /// The player held the pad's combination: every game is asked to end (the polite end), and
-    /// that end is no failure. The process groups asked, for endWhatIsLeft after kGraceToEnd.
-    std::vector<pid_t> quit() { return m_runs.endAll(); }
+    /// that end is no failure. The firm end after kGraceToEnd goes to the log keeper beside the
+    /// launcher, which outlives it; the process groups it could not take, for endWhatIsLeft.
+    std::vector<pid_t> quit() { return m_runs.endAll(m_programDir / kLogKeeperName); }
 
     /// How long the games asked to end have before what is left of them is ended at once.
     static constexpr std::chrono::seconds kGraceToEnd = EmulatorRuns::kGraceToEnd;
