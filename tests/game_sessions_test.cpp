@@ -57,9 +57,11 @@ struct Program {
 
 TEST(GameSessions, TheLauncherComesBackWhenTheLastGameEndsAndEachPlayIsKept)
 {
-    // The first game runs until it is let go; the second ends at once.
-    Program program("if mkdir first.lock 2>/dev/null; then\n"
-                    "  while [ ! -e release ]; do sleep 0.05; done\nfi\nexit 0\n");
+    // The first game (row 3) runs until it is let go; the second ends at once. Each knows
+    // itself by its command line, whichever of the two gets to run first.
+    const std::string first(romsetOf(tokenAt(3)));
+    Program program("case \" $* \" in *\" " + first
+                    + " \"*) while [ ! -e release ]; do sleep 0.05; done ;; esac\nexit 0\n");
     GameSessions sessions(program.dir.path());
     EXPECT_FALSE(sessions.anyRunning());
     ASSERT_EQ(program.run(sessions, 3), std::nullopt);
