@@ -1,7 +1,6 @@
 #include "platform/processes/firm_end.h"
 
-#include "platform/processes/child_reaper.h"
-#include "platform/processes/spawn_signals.h"
+#include "platform/processes/helper_process.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,12 +9,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tarvenor {
 namespace {
@@ -80,38 +76,12 @@ bool endWhatIsLeftOfGame(int gameEnd, pid_t group)
 bool handOverFirmEnd(const std::filesystem::path& keeper, int gameEnd, pid_t group,
                      std::chrono::milliseconds grace)
 {
-    if (gameEnd < 0 || group <= 1 || ::access(keeper.c_str(), X_OK) != 0 || !canReapAnother())
+    if (gameEnd < 0 || group <= 1 || ::access(keeper.c_str(), X_OK) != 0)
         return false;
-    // Out of the way of its place in the keeper, where it would stay close-on-exec.
-    const int moved = gameEnd == 3 ? ::fcntl(gameEnd, F_DUPFD_CLOEXEC, 4) : gameEnd;
-    if (moved < 0)
-        return false;
-    std::string name = "tarvenor-log-keeper";
-    std::string mode = "--end-after";
-    std::string wait = std::to_string(grace.count());
-    std::string which = std::to_string(group);
-    char* argv[] = {name.data(), mode.data(), wait.data(), which.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addchdir_np(&actions, "/");
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, moved, 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-    startWithDefaultSignals(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    const bool started =
-        ::posix_spawn(&pid, keeper.c_str(), &actions, &attributes, argv, environ) == 0;
-    if (started)
-        reapWhenDone(pid);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (moved != gameEnd)
-        ::close(moved);
-    return started;
+    return startDetachedHelper(keeper,
+                               {"tarvenor-log-keeper", "--end-after", std::to_string(grace.count()),
+                                std::to_string(group)},
+                               {gameEnd});
 }
 
 } // namespace tarvenor

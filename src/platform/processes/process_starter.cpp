@@ -1,6 +1,7 @@
 #include "platform/processes/process_starter.h"
 
 #include "platform/processes/child_reaper.h"
+#include "platform/processes/helper_process.h"
 #include "platform/processes/program_search.h"
 #include "platform/processes/run_log.h"
 #include "platform/processes/spawn_signals.h"
@@ -93,38 +94,10 @@ int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
 /// did not start; without a pidfd (a kernel before 5.3) it is not started.
 bool startKeeper(const std::filesystem::path& keeper, int logFd, pid_t game)
 {
-    int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, game, 0));
+    const int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, game, 0));
     if (gameEnd < 0)
         return false;
-    if (gameEnd == 3) {
-        // Out of the way of the log's own place in the keeper.
-        const int moved = ::fcntl(gameEnd, F_DUPFD_CLOEXEC, 5);
-        ::close(gameEnd);
-        if (moved < 0)
-            return false;
-        gameEnd = moved;
-    }
-    char name[] = "tarvenor-log-keeper";
-    char* argv[] = {name, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addchdir_np(&actions, "/");
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, logFd, 3);
-    posix_spawn_file_actions_adddup2(&actions, gameEnd, 4);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 5);
-    startWithDefaultSignals(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    const bool started =
-        ::posix_spawn(&pid, keeper.c_str(), &actions, &attributes, argv, environ) == 0;
-    if (started)
-        reapWhenDone(pid);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const bool started = startDetachedHelper(keeper, {kLogKeeperName}, {logFd, gameEnd});
     ::close(gameEnd);
     return started;
 }
