@@ -114,7 +114,7 @@ int main(int argc, char* argv[])
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "lang");
     std::filesystem::copy_file(TARVENOR_STAMP_EMULATOR, dir / "cps2mame.exe");
-    // The program folder as it ships: a Run starts the game through the log keeper.
+    // The program folder as it ships: a Run starts the game, then the log keeper beside it.
     std::filesystem::copy_file(TARVENOR_LOG_KEEPER, dir / "tarvenor-log-keeper");
     std::filesystem::copy_file(TARVENOR_ROM_SCANNER, dir / "tarvenor-rom-scan");
     std::ofstream(dir / "tarvenor.cfg") << "[General]\r\nlanguage=english.dat\r\n";

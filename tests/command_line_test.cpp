@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace tarvenor;
 
 namespace {
@@ -169,5 +173,84 @@ TEST(CommandFromLine, SplitsAtRunsOfBlanksAndKeepsHostileTextAsWords)
         const Command command = commandFromLine(c.line);
         EXPECT_EQ(command.program, "cps2mame.exe");
         EXPECT_EQ(command.arguments, c.arguments);
+    }
+}
+
+namespace {
+
+/// How many durable saves were made in a folder: each puts a file in place by a rename, the
+/// settings file itself or the journal of a save in place. The watch hears the moves away as well:
+/// the system merges like events in a row, and each move away stands between two moves in.
+int savesIn(int watch)
+{
+    int saves = 0;
+    alignas(inotify_event) char events[8192];
+    for (;;) {
+        const ssize_t n = ::read(watch, events, sizeof events);
+        if (n <= 0)
+            return saves;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if ((event->mask & IN_MOVED_TO) != 0)
+                ++saves;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+} // namespace
+
+// A Run's writes go into the file in their order, in one save: the bytes are exactly what one
+// write after the other leaves, whatever the file held, and the file is saved once, not once per
+// key.
+TEST(DoEXE1, StoresEveryWriteInOneSaveWithTheBytesOfOneWriteAfterTheOther)
+{
+    const std::vector<std::pair<const char*, std::optional<std::string>>> files{
+        {"no file yet (a first Run)", std::nullopt},
+        {"an empty file", ""},
+        {"line feeds only, no end of line", "[General]\nddraw=1\nlanguage=english.dat"},
+        {"a byte order mark and comments",
+         "\xEF\xBB\xBF; kept\r\n[General]\r\n; ddraw=9\r\nsound=5\r\n"},
+        {"sections twice, keys with blanks, other case",
+         "[general]\r\n Ddraw = 7 \r\n[Video]\r\nhws=1\r\n[GENERAL]\r\nscanlines=1\r\n"},
+        {"keys already stored, one of them changed",
+         "[Resolution]\r\nres=640x400\r\n[General]\r\nddraw=1\r\nscanlines=0\r\nsound=0\r\n"
+         "[Joystick]\r\nenabled=0\r\n[Video]\r\nwindowed=0\r\nhws=0\r\n"},
+        {"junk lines and a section without its bracket",
+         "garbage\r\n[Video\r\nwindowed=1\r\n=\r\n[]\r\nx=y\r\n"},
+    };
+    for (const auto& [name, content] : files) {
+        SCOPED_TRACE(name);
+        test::TempDir one;
+        test::TempDir all;
+        if (content) {
+            test::writeFile(one / kSettingsFileName, *content);
+            test::writeFile(all / kSettingsFileName, *content);
+        }
+        const LaunchControls chosen = controls(3, {Check1, Check4});
+        const LaunchPlan plan = buildLaunch(chosen, "ssf2 ", "-soundcard 1", "-sr 22050", "");
+        const SettingsFile byOne(one.path());
+        for (const SettingWrite& write : plan.writes)
+            byOne.WriteIni(write.section, write.key, write.value);
+
+        SettingsFile together(all.path());
+        std::vector<std::string> heard;
+        together.setWriteObserver(
+            [&](std::string_view section, std::string_view key, const WriteOutcome& outcome) {
+                EXPECT_TRUE(outcome.stored);
+                heard.push_back(std::string(section) + "/" + std::string(key));
+            });
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(::inotify_add_watch(watch, all.path().c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+        Declarations run;
+        run.romname = "ssf2 ";
+        run.soundcard = "-soundcard 1";
+        run.soundrate = "-sr 22050";
+        DoEXE1(run, chosen, together);
+        const int saves = savesIn(watch);
+        EXPECT_LE(saves, 1) << "one save for the whole Run";
+        ::close(watch);
+        EXPECT_EQ(test::readFile(all / kSettingsFileName), test::readFile(one / kSettingsFileName));
+        EXPECT_EQ(heard.size(), plan.writes.size()) << "every write is told";
     }
 }

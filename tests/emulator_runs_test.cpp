@@ -433,41 +433,82 @@ TEST(EmulatorRuns, ALongLogIsQuotedFromItsEnd)
     EXPECT_TRUE(ended[0].output.starts_with("fixme:")) << "quoted from a line's start";
 }
 
-// The log's bound on a small scale: whatever pieces the output comes in, the log holds its start,
-// a line with how much was left out, and at least the last tail bytes, in order.
-TEST(BoundedLog, KeepsTheStartTheEndAndHowMuchWasLeftOut)
+// The log's bound on a small scale, in each way a file system may allow: whatever pieces the
+// output is appended in, the log holds its start, a note with how much was left out, and at least
+// the last tail bytes, in order; its size (or, for punched holes, its disk blocks) stays bounded.
+TEST(LogTrimmer, KeepsTheStartTheEndAndHowMuchWasLeftOut)
 {
     std::string output;
-    for (int i = 0; output.size() < 5000; ++i)
+    for (int i = 0; output.size() < 60000; ++i)
         output += "line " + std::to_string(i) + "\n";
-    const LogBounds bounds{100, 300, 200};
-    for (const std::size_t piece : {1u, 7u, 64u, 299u, 301u, 5000u}) {
-        SCOPED_TRACE("pieces of " + std::to_string(piece));
-        TempDir dir;
-        const int fd = ::open((dir / "log").c_str(), O_RDWR | O_CREAT, 0644);
-        BoundedLog log(fd, bounds);
-        std::size_t most = 0;
-        for (std::size_t at = 0; at < output.size(); at += piece) {
-            ASSERT_TRUE(log.add(std::string_view(output).substr(at, piece)));
-            most = std::max<std::size_t>(most, std::filesystem::file_size(dir / "log"));
+    const LogBounds bounds{100, 5000, 3000};
+    for (const LogCut way : {LogCut::Collapse, LogCut::PunchHole, LogCut::Truncate}) {
+        for (const std::size_t piece : {7u, 4096u, 5001u, 60000u}) {
+            SCOPED_TRACE("way " + std::to_string(static_cast<int>(way)) + ", pieces of "
+                         + std::to_string(piece));
+            TempDir dir;
+            const int writer = ::open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const int keeper = ::open((dir / "log").c_str(), O_RDWR);
+            LogTrimmer trimmer(keeper, bounds, way);
+            struct stat st {};
+            ASSERT_EQ(::fstat(keeper, &st), 0);
+            const std::uintmax_t block = static_cast<std::uintmax_t>(st.st_blksize);
+            // The note goes at the first block edge after the start, and takes one block; a cut
+            // falls on a block's edge, and a file's last block is whole on disk.
+            const std::uintmax_t most =
+                block + block + 5000 + 3000 + block + (way == LogCut::PunchHole ? block : 0);
+            std::uintmax_t largest = 0;
+            for (std::size_t at = 0; at < output.size(); at += piece) {
+                const std::string_view part = std::string_view(output).substr(at, piece);
+                ASSERT_EQ(::write(writer, part.data(), part.size()),
+                          static_cast<ssize_t>(part.size()));
+                ASSERT_TRUE(trimmer.trim());
+                ASSERT_EQ(::fstat(keeper, &st), 0);
+                const std::uintmax_t held = way == LogCut::PunchHole
+                                                ? static_cast<std::uintmax_t>(st.st_blocks) * 512
+                                                : static_cast<std::uintmax_t>(st.st_size);
+                largest = std::max(largest, held);
+            }
+            ::close(writer);
+            ::close(keeper);
+            EXPECT_LE(largest, most);
+            std::string kept = readFile(dir / "log");
+            EXPECT_EQ(kept.substr(0, block), output.substr(0, block)) << "the start, whole";
+            EXPECT_TRUE(
+                logLeftSomethingOut(::open((dir / "log").c_str(), O_RDONLY | O_CLOEXEC), bounds));
+            const std::size_t mark = kept.find("bytes left out here ...]");
+            ASSERT_NE(mark, std::string::npos);
+            EXPECT_EQ(kept.rfind("\n[... ", mark), block) << "the note at the block's edge";
+            const std::uint64_t skipped = std::stoull(kept.substr(block + 6));
+            EXPECT_EQ(skipped, trimmer.dropped());
+            // A punched hole reads as zeros.
+            std::string rest = kept.substr(2 * block);
+            rest.erase(0, rest.find_first_not_of('\0'));
+            EXPECT_GE(rest.size(), 5000u);
+            EXPECT_EQ(block + skipped + rest.size(), output.size()) << "every byte kept or counted";
+            EXPECT_TRUE(output.ends_with(rest)) << "the end, in order";
         }
-        ::close(fd);
-        EXPECT_LE(most, log.mostBytes());
-        const std::string kept = readFile(dir / "log");
-        EXPECT_EQ(kept.substr(0, 100), output.substr(0, 100));
-        const std::size_t mark = kept.find("bytes left out here ...]");
-        ASSERT_NE(mark, std::string::npos);
-        const std::size_t end = kept.find('\n', mark) + 1;
-        const std::size_t skipped = std::stoul(kept.substr(kept.find("[... ", 100) + 5));
-        const std::string rest = kept.substr(end);
-        EXPECT_GE(rest.size(), 300u);
-        EXPECT_EQ(100 + skipped + rest.size(), output.size()) << "every byte kept or counted";
-        EXPECT_TRUE(output.ends_with(rest)) << "the end, in order";
     }
 }
 
+// A log that never outgrew its bound holds no note, and is not said to have lost anything.
+TEST(LogTrimmer, ALogWithinItsBoundIsLeftAsItIs)
+{
+    TempDir dir;
+    const std::string output(9000, 'x');
+    writeFile(dir / "log", output);
+    const int keeper = ::open((dir / "log").c_str(), O_RDWR | O_CLOEXEC);
+    LogTrimmer trimmer(keeper, {100, 5000, 3000});
+    EXPECT_TRUE(trimmer.trim());
+    EXPECT_EQ(trimmer.dropped(), 0u);
+    EXPECT_FALSE(logLeftSomethingOut(keeper, {100, 5000, 3000}));
+    ::close(keeper);
+    EXPECT_EQ(readFile(dir / "log"), output);
+}
+
 // A game that writes without end (Wine's "fixme" lines over a long session): the log keeps its
-// start and its end, within a bound, and the end is what the failure is explained with.
+// start and its end, within a bound, the end is what the failure is explained with, and the
+// player is told that the middle was left out.
 TEST(EmulatorRuns, TheLogKeepsItsStartAndEndWithinItsBound)
 {
     TempDir program;
@@ -480,12 +521,86 @@ TEST(EmulatorRuns, TheLogKeepsItsStartAndEndWithinItsBound)
     const std::vector<FinishedRun> ended = waitForEnds(runs, 1, std::chrono::seconds(60));
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].status, exited(2));
-    EXPECT_LE(std::filesystem::file_size(program / "emulator.log"), 3u * 1024 * 1024 + 64);
+    // The keeper trims the game's last output once it has heard the game end.
+    const std::uintmax_t bound = 3u * 1024 * 1024 + 4096;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::filesystem::file_size(program / "emulator.log") > bound
+           && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10000);
+    EXPECT_LE(std::filesystem::file_size(program / "emulator.log"), bound);
     const std::string log = readFile(program / "emulator.log");
     EXPECT_TRUE(log.starts_with("first line\n"));
     EXPECT_NE(log.find("bytes left out here"), std::string::npos);
     EXPECT_TRUE(log.ends_with("ssf2.03c NOT FOUND (tried in ssf2)\n"));
-    EXPECT_NE(describeFailedRun(ended[0]).find("ssf2.03c NOT FOUND"), std::string::npos);
+    const std::string message = describeFailedRun(ended[0]);
+    EXPECT_NE(message.find("ssf2.03c NOT FOUND"), std::string::npos);
+    EXPECT_NE(message.find("the middle was left out"), std::string::npos) << message;
+    EXPECT_EQ(message.find("All it wrote"), std::string::npos) << message;
+}
+
+namespace {
+
+/// The log keepers this process started for the log at path: processes whose parent is this
+/// one, named for the keeper, with the log open.
+std::vector<pid_t> keepersOf(const std::filesystem::path& log)
+{
+    std::vector<pid_t> keepers;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = readFile(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (stat.find("(tarvenor-log-ke)") == std::string::npos || close == std::string::npos)
+            continue;
+        // After ") S " comes the parent's id.
+        if (std::atol(stat.c_str() + close + 4) != ::getpid())
+            continue;
+        std::error_code error;
+        for (const auto& fd : std::filesystem::directory_iterator(entry.path() / "fd", error)) {
+            if (std::filesystem::read_symlink(fd.path(), error) == log) {
+                keepers.push_back(std::stoi(name));
+                break;
+            }
+        }
+    }
+    return keepers;
+}
+
+} // namespace
+
+// The game starts first, as the launcher's own child, and writes straight into its log: the log
+// keeper's death (the out-of-memory killer, a stray kill) costs the game nothing, and the
+// launcher hears the game's own end.
+TEST(EmulatorRuns, TheGameIsTheLaunchersOwnChildAndOutlivesItsLogKeeper)
+{
+    TempDir program;
+    programWithKeeper(program, "echo \"parent $PPID\"\n"
+                               "while [ ! -e go ]; do sleep 0.05; done\n"
+                               "i=0; while [ $i -lt 2000 ]; do echo \"line $i\"; i=$((i+1)); done\n"
+                               "exit 0\n");
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}}),
+                         "ssf2 ", "Super Street Fighter II (US 930911)"));
+    for (int look = 0;
+         look < 1000 && readFile(program / "emulator.log").find("parent") == std::string::npos;
+         ++look)
+        ::usleep(10000);
+    EXPECT_NE(readFile(program / "emulator.log").find("parent " + std::to_string(::getpid())),
+              std::string::npos)
+        << "nothing stands between the launcher and the game";
+    const std::vector<pid_t> keepers = keepersOf(program / "emulator.log");
+    ASSERT_EQ(keepers.size(), 1u);
+    ASSERT_EQ(::kill(keepers[0], SIGKILL), 0);
+    for (int look = 0; look < 1000 && !keepersOf(program / "emulator.log").empty(); ++look)
+        ::usleep(10000);
+    writeFile(program / "go", "");
+    const std::vector<FinishedRun> ended = waitForEnds(runs, 1);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].status, exited(0)) << "the game's own end, not its keeper's";
+    EXPECT_NE(ended[0].output.find("line 1999\n"), std::string::npos);
+    EXPECT_NE(describeFailedRun(ended[0]).find("All it wrote is in"), std::string::npos)
+        << "nothing was left out";
 }
 
 // What a game leaves running (a Wine server) may hold its output open: the game's end is heard

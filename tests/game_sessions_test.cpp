@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvenor;
+using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
 using tarvenor::test::writeFile;
 
@@ -106,5 +110,66 @@ TEST(GameSessions, AGameEndedFromThePadIsNoFailureAndAGameThatFailedAtOnceIsNoPl
         ASSERT_EQ(ended.failures.size(), 1u);
         EXPECT_TRUE(ended.rowsPlayed.empty());
         EXPECT_FALSE(PlayHistory(program.dir.path()).read(5).has_value());
+    }
+}
+
+namespace {
+
+bool running(pid_t pid)
+{
+    // A zombie has ended: only its parent's wait is missing.
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+}
+
+pid_t readPid(const std::filesystem::path& file)
+{
+    return static_cast<pid_t>(std::atol(readFile(file).c_str()));
+}
+
+} // namespace
+
+// The firm end after a quit belongs to the runs, not to a window's timer: a game that ignores
+// the request, or what a game that ended left behind, end after the grace time even when the
+// launcher has closed at once.
+TEST(GameSessions, TheFirmEndOfAQuitIsDoneAfterTheLauncherHasClosed)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    for (const Case& c : {
+             Case{"the game ignores the request",
+                  "trap '' TERM\nsleep 600 &\necho $! > child.pid\n"
+                  "echo $$ > game.tmp\nmv game.tmp game.pid\nwait\nwait\n"},
+             Case{"the game ends, what it started ignores the request",
+                  "(trap '' TERM; sleep 600) &\necho $! > child.pid\n"
+                  "echo $$ > game.tmp\nmv game.tmp game.pid\nwait\nwait\n"},
+         }) {
+        SCOPED_TRACE(c.name);
+        Program program(c.script);
+        std::filesystem::copy_file(TARVENOR_LOG_KEEPER, program.dir / kLogKeeperName);
+        pid_t game = -1;
+        pid_t child = -1;
+        {
+            GameSessions sessions(program.dir.path());
+            ASSERT_EQ(program.run(sessions, 5), std::nullopt);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!std::filesystem::exists(program.dir / "game.pid")
+                   && std::chrono::steady_clock::now() < deadline)
+                ::usleep(10000);
+            game = readPid(program.dir / "game.pid");
+            child = readPid(program.dir / "child.pid");
+            ASSERT_GT(game, 1);
+            ASSERT_GT(child, 1);
+            EXPECT_TRUE(sessions.quit().empty()) << "the keeper took the firm end";
+        } // the launcher closes within the grace time
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((running(game) || running(child)) && std::chrono::steady_clock::now() < deadline)
+            ::usleep(20000);
+        EXPECT_FALSE(running(game)) << "the game was ended";
+        EXPECT_FALSE(running(child)) << "and what it started with it";
+        ::kill(-game, SIGKILL);
     }
 }

@@ -8,8 +8,9 @@
 
 namespace tarvenor::ui {
 
-GameSessionEvents::GameSessionEvents(std::filesystem::path programDir, QObject* parent)
-    : QObject(parent), m_sessions(std::move(programDir))
+GameSessionEvents::GameSessionEvents(std::filesystem::path programDir,
+                                     std::filesystem::path helperDir, QObject* parent)
+    : QObject(parent), m_sessions(std::move(programDir), std::move(helperDir))
 {}
 
 void GameSessionEvents::start(Declarations& run, const LaunchControls& controls,

@@ -17,7 +17,8 @@ namespace tarvenor::ui {
 class GameSessionEvents : public QObject {
     Q_OBJECT
 public:
-    GameSessionEvents(std::filesystem::path programDir, QObject* parent);
+    GameSessionEvents(std::filesystem::path programDir, std::filesystem::path helperDir,
+                      QObject* parent);
 
     GameSessions& sessions() { return m_sessions; }
     const GameSessions& sessions() const { return m_sessions; }

@@ -81,7 +81,7 @@ MainWindow::MainWindow(const LauncherFolders& folders, ProcessStarter& starter)
             else
                 showNonBlockingMessage(this, QString::fromStdString(*notice));
         });
-    m_games = new GameSessionEvents(m_context.programDir, this);
+    m_games = new GameSessionEvents(m_context.programDir, m_context.installedDir, this);
     m_games->sessions().setWording([this] { return wording(); });
     connectGames();
 }

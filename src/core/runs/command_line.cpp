@@ -56,8 +56,11 @@ LaunchPlan buildLaunch(const LaunchControls& controls, std::string_view romname,
 void DoEXE1(Declarations& run, const LaunchControls& controls, const SettingsFile& settings)
 {
     LaunchPlan plan = buildLaunch(controls, run.romname, run.soundcard, run.soundrate, run.joytype);
+    // All of them in one save, made durable once, before the start.
+    std::vector<SettingsFile::Entry> entries;
     for (const SettingWrite& write : plan.writes)
-        settings.WriteIni(write.section, write.key, write.value);
+        entries.push_back({write.section, write.key, write.value});
+    settings.WriteIniAll(entries);
     run.cmdline = std::move(plan.cmdline);
 }
 

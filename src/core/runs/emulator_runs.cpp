@@ -2,11 +2,14 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/runs/play_history.h"
+#include "platform/processes/bounded_log.h"
 #include "platform/processes/child_reaper.h"
+#include "platform/processes/firm_end.h"
 #include "platform/processes/process_group.h"
 #include "platform/processes/run_log.h"
 
 #include <cmath>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tarvenor {
@@ -22,6 +25,8 @@ EmulatorRuns::~EmulatorRuns()
     for (auto& [pid, running] : m_running) {
         if (running.logFd >= 0)
             ::close(running.logFd);
+        if (running.gameEnd >= 0)
+            ::close(running.gameEnd);
     }
 }
 
@@ -73,21 +78,24 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
     run.throughWine = started.throughWine;
     run.windows32 = started.windows32;
     run.logPath = started.log.string();
+    run.logBounded = started.logBounded;
     run.knownMissing = std::string(knownMissing);
     run.row = isCataloguePosition(row) ? row : -1;
-    m_running[started.pid] = {std::move(run), started.logFd, std::chrono::steady_clock::now()};
+    const int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, started.pid, 0));
+    m_running[started.pid] = {std::move(run), started.logFd, gameEnd,
+                              std::chrono::steady_clock::now()};
     return true;
 }
 
-std::vector<pid_t> EmulatorRuns::endAll()
+std::vector<pid_t> EmulatorRuns::endAll(const std::filesystem::path& keeper)
 {
     std::vector<pid_t> asked;
     for (auto& [pid, running] : m_running) {
-        // Each emulator starts in a session of its own, whose group has the id of its first
-        // process: the log keeper, which goes on to the end of the game's output, or the game.
+        // Each emulator starts in a session of its own, whose group has the game's own id.
         if (askGroupToEnd(pid)) {
             running.run.quitByPlayer = true;
-            asked.push_back(pid);
+            if (keeper.empty() || !handOverFirmEnd(keeper, running.gameEnd, pid, kGraceToEnd))
+                asked.push_back(pid);
         }
     }
     return asked;
@@ -119,8 +127,11 @@ std::vector<FinishedRun> EmulatorRuns::collectEnded()
             std::chrono::duration<double>(std::chrono::steady_clock::now() - running.started)
                 .count();
         run.output = readLogTail(running.logFd, kTailBytes);
+        run.outputDropped = run.logBounded && logLeftSomethingOut(running.logFd);
         if (running.logFd >= 0)
             ::close(running.logFd);
+        if (running.gameEnd >= 0)
+            ::close(running.gameEnd);
         finished.push_back(std::move(run));
     }
     return finished;

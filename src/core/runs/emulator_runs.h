@@ -50,8 +50,10 @@ public:
              std::string_view knownMissing = {}, int row = -1);
 
     /// The player asked to end the games (from a pad): every watched emulator's process group is
-    /// asked to end, and that end is no failure. The groups asked, for a firmer end later.
-    std::vector<pid_t> endAll();
+    /// asked to end, and that end is no failure. The firm end after kGraceToEnd is handed to the
+    /// log keeper at keeper, which checks it against the game's own process and outlives the
+    /// launcher. The groups whose firm end could not be handed over, for endWhatIsLeft.
+    std::vector<pid_t> endAll(const std::filesystem::path& keeper = {});
 
     /// How long the games endAll asked to end have before what is left of them is ended at once.
     static constexpr std::chrono::seconds kGraceToEnd{3};
@@ -74,6 +76,7 @@ private:
     struct Running {
         FinishedRun run;
         int logFd = -1;
+        int gameEnd = -1; ///< a pidfd of the game: its id stays its own while this is open
         std::chrono::steady_clock::time_point started;
     };
     std::map<pid_t, Running> m_running;

@@ -8,7 +8,9 @@
 
 namespace tarvenor {
 
-GameSessions::GameSessions(std::filesystem::path programDir) : m_programDir(std::move(programDir))
+GameSessions::GameSessions(std::filesystem::path programDir, std::filesystem::path helperDir)
+    : m_programDir(std::move(programDir)),
+      m_helperDir(helperDir.empty() ? m_programDir : std::move(helperDir))
 {}
 
 std::optional<std::string> GameSessions::start(Declarations& run, const LaunchControls& controls,

@@ -17,8 +17,9 @@ namespace tarvenor {
 /// from it how the games ended; they keep no game state of their own.
 class GameSessions {
 public:
-    /// Plays are kept in the play history beside the program in programDir.
-    explicit GameSessions(std::filesystem::path programDir);
+    /// Plays are kept in the play history in programDir; the log keeper that ends what a quit
+    /// game left is found in helperDir (the install's folder), or in programDir when none is given.
+    explicit GameSessions(std::filesystem::path programDir, std::filesystem::path helperDir = {});
 
     /// Where the words of the messages come from: read when a message is made, English until
     /// this is set.
@@ -56,8 +57,9 @@ public:
     Ended takeEnded(std::string_view day);
 
     /// The player held the pad's combination: every game is asked to end (the polite end), and
-    /// that end is no failure. The process groups asked, for endWhatIsLeft after kGraceToEnd.
-    std::vector<pid_t> quit() { return m_runs.endAll(); }
+    /// that end is no failure. The firm end after kGraceToEnd goes to the log keeper beside the
+    /// launcher, which outlives it; the process groups it could not take, for endWhatIsLeft.
+    std::vector<pid_t> quit() { return m_runs.endAll(m_helperDir / kLogKeeperName); }
 
     /// How long the games asked to end have before what is left of them is ended at once.
     static constexpr std::chrono::seconds kGraceToEnd = EmulatorRuns::kGraceToEnd;
@@ -70,6 +72,7 @@ public:
 
 private:
     std::filesystem::path m_programDir;
+    std::filesystem::path m_helperDir;
     EmulatorRuns m_runs;
     QuitCombination m_quit;
     std::vector<std::string> m_failuresWhileAway; ///< waiting for the player to be back

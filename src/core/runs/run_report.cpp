@@ -247,7 +247,8 @@ std::string describeFailedRun(const FinishedRun& run, const Wording& say)
         text += "\n\n" + say(Text::RunSaidNothing);
     }
     if (!run.logPath.empty())
-        text += "\n\n" + say(Text::RunLogWhere, {run.logPath});
+        text +=
+            "\n\n" + say(run.outputDropped ? Text::RunLogCut : Text::RunLogWhere, {run.logPath});
     return text;
 }
 

@@ -23,8 +23,10 @@ struct FinishedRun {
     /// What the game list knew stops the game (its ROM set's missing files, named first); ""
     /// for a set it knew as good, or as wrong or damaged, with which MAME starts the game.
     std::string knownMissing;
-    int row = -1;              ///< the catalogue row that was run; -1 when none was chosen
-    bool quitByPlayer = false; ///< ended because the player asked, from a pad: no failure
+    int row = -1;               ///< the catalogue row that was run; -1 when none was chosen
+    bool quitByPlayer = false;  ///< ended because the player asked, from a pad: no failure
+    bool logBounded = false;    ///< a log keeper kept the log within bounds
+    bool outputDropped = false; ///< the log's middle was left out to keep it within bounds
 };
 
 /// What makes a line of a run's output explain its failure.

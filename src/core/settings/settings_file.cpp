@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 namespace tarvenor {
 namespace {
@@ -64,6 +65,33 @@ WriteOutcome SettingsFile::WriteIni(std::string_view section, std::string_view k
     }
     if (m_writeObserver)
         m_writeObserver(section, key, outcome);
+    return outcome;
+}
+
+WriteOutcome SettingsFile::WriteIniAll(std::span<const Entry> entries) const
+{
+    std::vector<ProfileEntry> storable;
+    for (const Entry& entry : entries) {
+        if (canStore(entry.section) && canStore(entry.key) && canStore(entry.value))
+            storable.push_back({entry.section, entry.key, entry.value});
+    }
+    ProfileWrite write;
+    write.stored = true;
+    write.unchanged = true;
+    if (!storable.empty())
+        write = writeProfileStrings(m_path, storable);
+    WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged, write.unlocked};
+    if (!write.stored) {
+        std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
+        outcome = WriteOutcome{false, std::move(write.failure), problemOf(write.error)};
+    }
+    for (const Entry& entry : entries) {
+        // What no file can hold is refused alone, with its own reason.
+        if (!canStore(entry.section) || !canStore(entry.key) || !canStore(entry.value))
+            WriteIni(entry.section, entry.key, entry.value);
+        else if (m_writeObserver)
+            m_writeObserver(entry.section, entry.key, outcome);
+    }
     return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,17 @@ public:
     /// returned for callers that want to tell the user.
     WriteOutcome WriteIni(std::string_view section, std::string_view key,
                           std::string_view value) const;
+
+    /// One value of a group stored together.
+    struct Entry {
+        std::string_view section;
+        std::string_view key;
+        std::string_view value;
+    };
+    /// Stores values in one save, in their order, made durable once: the file ends as WriteIni
+    /// for each in turn would leave it. Each is reported to the observer, as WriteIni does; a
+    /// value that no file can hold is refused alone.
+    WriteOutcome WriteIniAll(std::span<const Entry> entries) const;
 
     const std::filesystem::path& path() const { return m_path; }
 

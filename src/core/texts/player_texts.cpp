@@ -53,6 +53,8 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::RunSaidNothing, "run_said_nothing", "It wrote nothing that says why."},
     {Text::RunMoreLines, "run_more_lines", "... and %1 more lines like these"},
     {Text::RunLogWhere, "run_log_where", "All it wrote is in %1."},
+    {Text::RunLogCut, "run_log_cut",
+     "It wrote more than is kept: its start and its end are in %1, the middle was left out."},
     {Text::StartNotFound, "start_not_found", "No program \"%1\" was found (looked in %2): %3"},
     {Text::StartRefused, "start_refused", "%1 could not be started: %2"},
     {Text::StartNoWine, "start_no_wine",

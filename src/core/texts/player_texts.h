@@ -60,6 +60,7 @@ enum class Text : std::uint8_t {
     RunSaidNothing,
     RunMoreLines,
     RunLogWhere,
+    RunLogCut,
     StartNotFound,
     StartRefused,
     StartNoWine,

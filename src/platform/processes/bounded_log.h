@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
+#include <cstdint>
+#include <sys/types.h>
 
 namespace tarvenor {
 
@@ -15,28 +15,45 @@ struct LogBounds {
     std::size_t slack = 1024 * 1024;
 };
 
-/// Writes output into the file open on fd, keeping it within head + tail + slack bytes and a
-/// line that says how much was left out between the start and the end.
-class BoundedLog {
+/// How a log's middle is taken out, from the best to the last resort.
+enum class LogCut {
+    Collapse,  ///< the file closes over the gap: its size falls back within the bound
+    PunchHole, ///< the gap is freed on disk, the file keeps its length (a sparse file)
+    Truncate,  ///< the file is cut after its start, and its end written back after the note
+};
+
+/// Keeps a log that others append to within bounds, from beside the writers, never between them
+/// and the file: the file keeps its start, then a line (padded to one block) that says how many
+/// bytes were left out, then at least its last tail bytes. The writers must append (O_APPEND):
+/// the file's middle moves under them. fd is this keeper's own descriptor for the file, open for
+/// reading and writing without O_APPEND.
+class LogTrimmer {
 public:
-    BoundedLog(int fd, LogBounds bounds = {});
+    explicit LogTrimmer(int fd, LogBounds bounds = {}, LogCut first = LogCut::Collapse);
 
-    /// Adds what the program wrote next. False when the file could not be written.
-    bool add(std::string_view bytes);
+    /// Takes the middle out once the file holds more than the bound. False when it could not
+    /// be cut in any way the file system allows.
+    bool trim();
 
-    /// The most the file ever holds.
-    std::size_t mostBytes() const;
+    /// The bytes left out so far.
+    std::uint64_t dropped() const { return m_dropped; }
+    /// How the last cut was made.
+    LogCut way() const { return m_way; }
 
 private:
-    void keep(std::string_view bytes);
-    bool cut();
+    bool cut(off_t size, off_t from, off_t to);
 
     int m_fd;
     LogBounds m_bounds;
-    std::size_t m_size = 0;       ///< the file's size
-    std::size_t m_beyondHead = 0; ///< all the bytes written after the start
-    std::string m_ring;           ///< the last tail bytes after the start
-    std::size_t m_ringAt = 0;     ///< where the oldest of them is, once the ring is full
+    LogCut m_way;
+    off_t m_block;               ///< the file system's block: cuts fall on its edges
+    off_t m_note;                ///< where the note on what was left out goes
+    off_t m_keptFrom = 0;        ///< with punched holes: what lies before this is gone
+    std::uint64_t m_dropped = 0; ///< the bytes left out so far
 };
+
+/// Whether the log open on fd lost part of what was written into it: it holds the note of a cut,
+/// or it is beyond its bound and about to be cut.
+bool logLeftSomethingOut(int fd, LogBounds bounds = {});
 
 } // namespace tarvenor

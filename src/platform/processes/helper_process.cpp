@@ -1,5 +1,6 @@
 #include "platform/processes/helper_process.h"
 
+#include "platform/processes/child_reaper.h"
 #include "platform/processes/spawn_signals.h"
 
 #include <cerrno>
@@ -11,6 +12,50 @@
 extern char** environ;
 
 namespace tarvenor {
+
+bool startDetachedHelper(const std::filesystem::path& program, std::vector<std::string> args,
+                         const std::vector<int>& descriptors)
+{
+    // Each out of the way of the places they are put in, where one could be overwritten before
+    // it is moved, or stay close-on-exec.
+    std::vector<int> moved;
+    for (const int fd : descriptors) {
+        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3 + static_cast<int>(descriptors.size()));
+        if (high < 0) {
+            for (const int done : moved)
+                ::close(done);
+            return false;
+        }
+        moved.push_back(high);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : args)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addchdir_np(&actions, "/");
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        posix_spawn_file_actions_adddup2(&actions, moved[i], 3 + static_cast<int>(i));
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3 + static_cast<int>(moved.size()));
+    startWithDefaultSignals(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    const bool started =
+        canReapAnother()
+        && ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+    if (started)
+        reapWhenDone(pid);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    for (const int fd : moved)
+        ::close(fd);
+    return started;
+}
 
 HelperProcess startHelper(const std::filesystem::path& program, std::vector<std::string> args)
 {

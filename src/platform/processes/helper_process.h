@@ -17,6 +17,13 @@ struct HelperProcess {
 /// error shared with the launcher.
 HelperProcess startHelper(const std::filesystem::path& program, std::vector<std::string> args);
 
+/// Starts program with args (args[0] is its name) in a session of its own, in "/", with the
+/// standard descriptors on /dev/null and descriptors[i] as descriptor 3 + i, and nothing else
+/// open. It outlives the launcher, which reaps it when it ends (see reapWhenDone). False when it
+/// could not be started.
+bool startDetachedHelper(const std::filesystem::path& program, std::vector<std::string> args,
+                         const std::vector<int>& descriptors);
+
 /// Reaps pid if it has ended: true when it is gone.
 bool reapIfEnded(pid_t pid);
 

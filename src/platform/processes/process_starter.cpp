@@ -1,6 +1,7 @@
 #include "platform/processes/process_starter.h"
 
 #include "platform/processes/child_reaper.h"
+#include "platform/processes/helper_process.h"
 #include "platform/processes/program_search.h"
 #include "platform/processes/run_log.h"
 #include "platform/processes/spawn_signals.h"
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,22 +32,33 @@ std::string describePlaces(const std::vector<std::filesystem::path>& places)
     return text;
 }
 
+/// The launcher's environment, with the invocation's own entries over it. The vector points
+/// into own, which must outlive it.
+std::vector<char*> environmentWith(std::vector<std::string>& own)
+{
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view name(*entry, std::strcspn(*entry, "="));
+        const bool replaced = std::any_of(own.begin(), own.end(), [&](const std::string& mine) {
+            return mine.starts_with(std::string(name) + "=");
+        });
+        if (!replaced)
+            environment.push_back(*entry);
+    }
+    for (std::string& entry : own)
+        environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    return environment;
+}
+
 /// Starts invocation in a new session, with default signal handling, no blocked signals and
 /// only the standard descriptors. posix_spawn reports the exact reason of a failed exec, and
-/// its vfork-style start copies none of the launcher's memory. With a log keeper, the keeper is
-/// started in the same way and starts the program itself, with its output on a pipe that the
-/// keeper writes into the log within bounds; it tells the exact reason of a failed start
-/// through a pipe of its own, which is read here before the start counts as done.
-int spawnDetached(const Invocation& invocation, int logFd, const std::filesystem::path& keeper,
-                  pid_t* pid)
+/// its vfork-style start copies none of the launcher's memory. The program's output goes
+/// straight into the log, which it appends to: nothing stands between it and the file, and no
+/// pipe can break under it.
+int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
 {
     std::vector<std::string> words = invocation.argv;
-    std::filesystem::path executable = invocation.executable;
-    int told[2] = {-1, -1};
-    if (logFd >= 0 && !keeper.empty() && ::pipe2(told, O_CLOEXEC) == 0) {
-        words.insert(words.begin(), {kLogKeeperName, invocation.executable.string()});
-        executable = keeper;
-    }
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -56,8 +69,6 @@ int spawnDetached(const Invocation& invocation, int logFd, const std::filesystem
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_addchdir_np(&actions, invocation.workingDir.c_str());
-    // Output to the log, never to a pipe: a pipe would end with the launcher and take the
-    // emulator with it at its next write.
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (logFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, logFd, STDOUT_FILENO);
@@ -66,46 +77,29 @@ int spawnDetached(const Invocation& invocation, int logFd, const std::filesystem
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    if (told[1] >= 0)
-        posix_spawn_file_actions_adddup2(&actions, told[1], 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions, told[1] >= 0 ? 4 : 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     startWithDefaultSignals(&attributes, POSIX_SPAWN_SETSID);
-    // The launcher's environment, with the invocation's own entries over it.
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view name(*entry, std::strcspn(*entry, "="));
-        const bool replaced = std::any_of(
-            invocation.environment.begin(), invocation.environment.end(),
-            [&](const std::string& own) { return own.starts_with(std::string(name) + "="); });
-        if (!replaced)
-            environment.push_back(*entry);
-    }
     std::vector<std::string> own = invocation.environment;
-    for (std::string& entry : own)
-        environment.push_back(entry.data());
-    environment.push_back(nullptr);
-    int err = ::posix_spawn(pid, executable.c_str(), &actions, &attributes, argv.data(),
-                            environment.data());
+    std::vector<char*> environment = environmentWith(own);
+    const int err = ::posix_spawn(pid, invocation.executable.c_str(), &actions, &attributes,
+                                  argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (told[1] >= 0) {
-        ::close(told[1]);
-        // Nothing before the end of the pipe: the program started. The keeper itself may fail
-        // to start (its file gone): then the program is started as it would be without it.
-        int keeperSays = 0;
-        ssize_t n = 0;
-        while (err == 0 && (n = ::read(told[0], &keeperSays, sizeof keeperSays)) < 0
-               && errno == EINTR) {
-        }
-        ::close(told[0]);
-        if (err != 0)
-            return spawnDetached(invocation, logFd, {}, pid);
-        if (n == static_cast<ssize_t>(sizeof keeperSays)) {
-            ::waitpid(*pid, nullptr, 0); // it ends as soon as it has told
-            err = keeperSays;
-        }
-    }
     return err;
+}
+
+/// Starts the log keeper beside the game that was just started: in a session of its own, so
+/// that ending the game's group leaves it to trim the game's last output, with the log and a
+/// pidfd of the game, by which it hears the game end. It is reaped when it ends. False when it
+/// did not start; without a pidfd (a kernel before 5.3) it is not started.
+bool startKeeper(const std::filesystem::path& keeper, int logFd, pid_t game)
+{
+    const int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, game, 0));
+    if (gameEnd < 0)
+        return false;
+    const bool started = startDetachedHelper(keeper, {kLogKeeperName}, {logFd, gameEnd});
+    ::close(gameEnd);
+    return started;
 }
 
 } // namespace
@@ -237,9 +231,8 @@ StartResult DetachedProcessStarter::start(const Command& command)
     }
     RunLog log = openRunLog(m_programDir);
     pid_t pid = -1;
-    const std::filesystem::path keeper = m_helperDir / kLogKeeperName;
-    const int err = spawnDetached(invocationFor(command, lookup.found, lookup.kind, wine), log.fd,
-                                  ::access(keeper.c_str(), X_OK) == 0 ? keeper : "", &pid);
+    const int err =
+        spawnDetached(invocationFor(command, lookup.found, lookup.kind, wine), log.fd, &pid);
     if (err != 0) {
         if (log.fd >= 0) {
             ::close(log.fd);
@@ -248,6 +241,9 @@ StartResult DetachedProcessStarter::start(const Command& command)
         return failed(std::string("refused: ") + std::strerror(err), StartProblem::Refused);
     }
     reapWhenDone(pid);
+    const std::filesystem::path keeper = m_helperDir / kLogKeeperName;
+    const bool bounded = log.fd >= 0 && canReapAnother() && ::access(keeper.c_str(), X_OK) == 0
+                         && startKeeper(keeper, log.fd, pid);
     publishRunLog(log);
     StartResult result;
     result.started = true;
@@ -258,6 +254,7 @@ StartResult DetachedProcessStarter::start(const Command& command)
     if (log.fd >= 0) {
         result.log = log.path;
         result.logFd = log.fd;
+        result.logBounded = bounded;
     }
     return result;
 }

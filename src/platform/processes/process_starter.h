@@ -42,6 +42,7 @@ struct StartResult {
     bool throughWine = false;
     std::filesystem::path log; ///< where its output goes; empty when it goes nowhere
     int logFd = -1; ///< the log, open for reading; the caller closes it when the process ends
+    bool logBounded = false; ///< a log keeper keeps the log within bounds
 
     /// A start that did not happen, and why.
     static StartResult refused(std::string why, StartProblem problem = StartProblem::None)
@@ -82,7 +83,8 @@ Invocation invocationFor(const Command& command, const std::filesystem::path& pr
                          ProgramKind kind, const std::filesystem::path& wine,
                          bool playerSetWineDebug = std::getenv("WINEDEBUG") != nullptr);
 
-/// The program beside the launcher that keeps a game's log within bounds.
+/// The program beside the launcher that keeps a game's log within bounds, started beside each
+/// game once the game has started.
 inline constexpr const char* kLogKeeperName = "tarvenor-log-keeper";
 
 /// Starts programs found in the program directory, then on PATH (never in the current
@@ -95,9 +97,10 @@ public:
     /// empty); tests put stand-ins there.
     explicit DetachedProcessStarter(std::filesystem::path programDir,
                                     std::vector<std::filesystem::path> wine32Loaders = {});
-    /// The program's output goes to a fresh emulator.log (see openRunLog), never to a pipe that
-    /// would end with the launcher: through the log keeper beside the launcher, which outlives
-    /// it and keeps the log within bounds, or straight into the file where there is no keeper.
+    /// The program's output goes straight to a fresh emulator.log (see openRunLog), never to a
+    /// pipe that would end with the launcher. The log keeper beside the launcher, where there is
+    /// one, is started after the program and keeps the file within bounds from beside it; it
+    /// outlives the launcher, and ends when the program ends.
     StartResult start(const Command& command) override;
 
     /// Where the log keeper is, when not in programDir: a system install keeps its programs

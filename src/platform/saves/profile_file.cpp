@@ -288,18 +288,35 @@ ProfileRead SavedProfile::value(std::string_view section, std::string_view key) 
 ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_view section,
                                 std::string_view key, std::string_view value)
 {
-    for (std::string_view part : {section, key, value}) {
-        if (const auto reason = ini::unstorableReason(part))
-            return failedWrite(
-                file, "refused [" + std::string(section) + "] " + std::string(key) + ": " + *reason,
-                EINVAL);
+    const ProfileEntry entry{section, key, value};
+    return writeProfileStrings(file, {&entry, 1});
+}
+
+ProfileWrite writeProfileStrings(const std::filesystem::path& file,
+                                 std::span<const ProfileEntry> entries)
+{
+    for (const ProfileEntry& entry : entries) {
+        for (std::string_view part : {entry.section, entry.key, entry.value}) {
+            if (const auto reason = ini::unstorableReason(part))
+                return failedWrite(file,
+                                   "refused [" + std::string(entry.section) + "] "
+                                       + std::string(entry.key) + ": " + *reason,
+                                   EINVAL);
+        }
     }
+    // Each value in turn, as one write after the other would leave the file.
+    auto withAll = [&](const std::string& bytes) {
+        std::string content = bytes;
+        for (const ProfileEntry& entry : entries)
+            content = ini::writeValue(content, entry.section, entry.key, entry.value);
+        return content;
+    };
     // A write that changes nothing needs no lock: with no save pending, what was read is a
     // whole file, and a value already stored there is as good as stored after whoever wrote it.
     // It touches nothing, so a read-only medium is no failure. A link takes the long way.
     const FileBytes current = readWholeFile(file, true, kQuickLookBytes);
     if (current.state == FileState::Read && !interruptedSavePending(file, current.st)
-        && ini::writeValue(current.bytes, section, key, value) == current.bytes)
+        && withAll(current.bytes) == current.bytes)
         return unchangedWrite();
     const std::optional<std::filesystem::path> target = followLinks(file);
     if (!target)
@@ -340,8 +357,7 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
             // A value stored already is no failure, even where the file cannot be written.
             const int err = errno;
             const FileBytes old = readSavedFile(*target);
-            if (old.state == FileState::Read
-                && ini::writeValue(old.bytes, section, key, value) == old.bytes)
+            if (old.state == FileState::Read && withAll(old.bytes) == old.bytes)
                 return unchangedWrite();
             return failedWrite(file, errnoText(err), err);
         }
@@ -383,7 +399,7 @@ ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_v
     }
     if (old.state == FileState::Failed)
         return failedWrite(file, old.failure, EIO);
-    const std::string content = ini::writeValue(old.bytes, section, key, value);
+    const std::string content = withAll(old.bytes);
     if (old.state == FileState::Read && content == old.bytes)
         return unchangedWrite(); // someone else stored it meanwhile
     if (old.state == FileState::Read) {

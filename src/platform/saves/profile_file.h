@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,18 @@ struct ProfileWrite {
 /// several launchers at once follow one another under a lock.
 ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_view section,
                                 std::string_view key, std::string_view value);
+
+/// One value for writeProfileStrings.
+struct ProfileEntry {
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+};
+
+/// Sets several values in one save, in their order: the file ends as writeProfileString called
+/// for each in turn would leave it, and is made durable once. Nothing is written when one of
+/// them cannot be stored.
+ProfileWrite writeProfileStrings(const std::filesystem::path& file,
+                                 std::span<const ProfileEntry> entries);
 
 } // namespace tarvenor

@@ -1,0 +1,87 @@
+#include "platform/processes/firm_end.h"
+
+#include "platform/processes/helper_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tarvenor {
+namespace {
+
+/// The group and session of process pid, from /proc; false when it is gone.
+bool groupAndSession(pid_t pid, pid_t* group, pid_t* session)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[1024];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    // The name may hold anything, ')' too: the fields start after the last one.
+    const std::string stat(text, static_cast<std::size_t>(n));
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    char state = 0;
+    long parent = 0;
+    long pgrp = 0;
+    long sid = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &pgrp, &sid) != 4)
+        return false;
+    *group = static_cast<pid_t>(pgrp);
+    *session = static_cast<pid_t>(sid);
+    return true;
+}
+
+} // namespace
+
+bool endWhatIsLeftOfGame(int gameEnd, pid_t group)
+{
+    if (group <= 1)
+        return false;
+    pollfd game{gameEnd, POLLIN, 0};
+    if (gameEnd >= 0 && ::poll(&game, 1, 0) == 0)
+        return ::kill(-group, SIGKILL) == 0;
+    bool ended = false;
+    DIR* processes = ::opendir("/proc");
+    if (processes == nullptr)
+        return false;
+    while (const dirent* entry = ::readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 1 || *end != '\0')
+            continue;
+        pid_t pgrp = 0;
+        pid_t session = 0;
+        if (groupAndSession(static_cast<pid_t>(pid), &pgrp, &session) && pgrp == group
+            && session == group)
+            ended = ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 || ended;
+    }
+    ::closedir(processes);
+    return ended;
+}
+
+bool handOverFirmEnd(const std::filesystem::path& keeper, int gameEnd, pid_t group,
+                     std::chrono::milliseconds grace)
+{
+    if (gameEnd < 0 || group <= 1 || ::access(keeper.c_str(), X_OK) != 0)
+        return false;
+    return startDetachedHelper(keeper,
+                               {"tarvenor-log-keeper", "--end-after", std::to_string(grace.count()),
+                                std::to_string(group)},
+                               {gameEnd});
+}
+
+} // namespace tarvenor
