@@ -80,10 +80,11 @@ WriteOutcome SettingsFile::WriteIniAll(std::span<const Entry> entries) const
     write.unchanged = true;
     if (!storable.empty())
         write = writeProfileStrings(m_path, storable);
-    WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged, write.unlocked};
+    WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged, write.unlocked, {}};
     if (!write.stored) {
         std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
-        outcome = WriteOutcome{false, std::move(write.failure), problemOf(write.error)};
+        outcome = WriteOutcome{false, std::move(write.failure), problemOf(write), false,
+                               false, m_path.string()};
     }
     for (const Entry& entry : entries) {
         // What no file can hold is refused alone, with its own reason.
