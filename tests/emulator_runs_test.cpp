@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -536,6 +538,65 @@ TEST(EmulatorRuns, TheLogKeepsItsStartAndEndWithinItsBound)
     EXPECT_NE(message.find("ssf2.03c NOT FOUND"), std::string::npos);
     EXPECT_NE(message.find("the middle was left out"), std::string::npos) << message;
     EXPECT_EQ(message.find("All it wrote"), std::string::npos) << message;
+}
+
+// The keeper keeps the bound while the game plays, also for what the game wrote before the
+// keeper began to watch, and where the system grants no more file watches (all of a user's
+// watches taken).
+TEST(EmulatorRuns, TheLogKeeperKeepsTheBoundWhileTheGamePlays)
+{
+    const bool canTakeWatches =
+        ::access("/usr/bin/unshare", X_OK) == 0
+        && std::system("/usr/bin/unshare -Ur /bin/sh -c "
+                       "'echo 0 > /proc/sys/user/max_inotify_watches' 2>/dev/null")
+               == 0;
+    for (const bool watches : {true, false}) {
+        SCOPED_TRACE(watches ? "with file watches" : "without file watches");
+        if (!watches && !canTakeWatches)
+            continue; // no user namespace here to take the watches away in
+        TempDir dir;
+        const std::filesystem::path path = dir / "emulator.log";
+        const int writer = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        ASSERT_GE(writer, 0);
+        const std::string chunk(64 * 1024, 'x');
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ(::write(writer, chunk.data(), chunk.size()),
+                      static_cast<ssize_t>(chunk.size()));
+        const pid_t game = ::fork();
+        if (game == 0) {
+            for (;;)
+                ::pause();
+        }
+        const int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, game, 0));
+        ASSERT_GE(gameEnd, 0);
+        const pid_t keeper = ::fork();
+        if (keeper == 0) {
+            const int log = ::open(path.c_str(), O_RDONLY);
+            if (log < 0 || ::dup2(log, 3) != 3 || ::dup2(gameEnd, 4) != 4)
+                _exit(127);
+            if (watches)
+                ::execl(TARVENOR_LOG_KEEPER, kLogKeeperName, static_cast<char*>(nullptr));
+            else
+                ::execl("/usr/bin/unshare", "unshare", "-Ur", "/bin/sh", "-c",
+                        "echo 0 > /proc/sys/user/max_inotify_watches && exec \"$0\"",
+                        TARVENOR_LOG_KEEPER, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::uintmax_t bound = 3u * 1024 * 1024 + 4096;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::filesystem::file_size(path) > bound
+               && std::chrono::steady_clock::now() < deadline)
+            ::usleep(10000);
+        EXPECT_LE(std::filesystem::file_size(path), bound) << "trimmed while the game plays";
+        EXPECT_EQ(::waitpid(game, nullptr, WNOHANG), 0);
+        ::kill(game, SIGKILL);
+        ::waitpid(game, nullptr, 0);
+        int status = -1;
+        EXPECT_EQ(::waitpid(keeper, &status, 0), keeper);
+        EXPECT_EQ(status, 0) << "it ends as the game ends";
+        ::close(gameEnd);
+        ::close(writer);
+    }
 }
 
 namespace {

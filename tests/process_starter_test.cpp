@@ -1,3 +1,4 @@
+#include "platform/processes/firm_end.h"
 #include "platform/processes/process_starter.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -539,4 +541,84 @@ TEST(DetachedProcessStarter, StartedProgramOutlivesTheLauncher)
     EXPECT_TRUE(ran);
     EXPECT_EQ(std::filesystem::file_size(program / "emulator.log"), kOutput + 8)
         << "every byte written after the launcher was gone is in the log";
+}
+
+namespace {
+
+/// A child in a session of its own that runs until it is killed; its id is its group's.
+pid_t startSessionLeader()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        for (;;)
+            ::pause();
+    }
+    return pid;
+}
+
+bool stillRuns(pid_t pid)
+{
+    return ::waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+} // namespace
+
+// The firm end after a quit acts on ids that the game may have left behind: once the game is
+// gone, its id may be given to any new process, which may lead a session of its own as the game
+// did. What is left of the game is ended; nothing else ever is.
+TEST(FirmEnd, EndsWhatTheEndedGameLeftAndNeverAProcessThatTookItsId)
+{
+    // A game that leaves a child behind in its group and session, then ends.
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t game = ::fork();
+    if (game == 0) {
+        ::setsid();
+        const pid_t left = ::fork();
+        if (left == 0) {
+            for (;;)
+                ::pause();
+        }
+        [[maybe_unused]] const ssize_t n = ::write(told[1], &left, sizeof left);
+        _exit(0);
+    }
+    ::close(told[1]);
+    const int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, game, 0));
+    ASSERT_GE(gameEnd, 0);
+    pid_t left = -1;
+    ASSERT_EQ(::read(told[0], &left, sizeof left), static_cast<ssize_t>(sizeof left));
+    ::close(told[0]);
+    ASSERT_EQ(::waitpid(game, nullptr, 0), game);
+    EXPECT_TRUE(endWhatIsLeftOfGame(gameEnd, game));
+    bool leftEnded = false;
+    for (int tries = 0; tries < 3000 && !leftEnded; ++tries) {
+        leftEnded = ::kill(left, 0) != 0;
+        if (!leftEnded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(leftEnded) << "the child the game left behind is ended";
+    ::close(gameEnd);
+
+    // A game that ended with nothing left; its id now belongs to a session leader of another
+    // program. Ids are not chosen here: the other program stands in with an id of its own.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        _exit(0);
+    const int endedEnd = static_cast<int>(::syscall(SYS_pidfd_open, ended, 0));
+    ASSERT_GE(endedEnd, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const pid_t other = startSessionLeader();
+    pid_t group = 0;
+    for (int tries = 0; tries < 3000 && group != other; ++tries) {
+        group = ::getpgid(other);
+        if (group != other)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(group, other);
+    EXPECT_FALSE(endWhatIsLeftOfGame(endedEnd, other));
+    EXPECT_TRUE(stillRuns(other)) << "a process that took the ended game's id is left alone";
+    ::close(endedEnd);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
 }

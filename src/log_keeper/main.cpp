@@ -47,11 +47,16 @@ int main(int argc, char* argv[])
     const int log = ::open("/proc/self/fd/3", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (log < 0)
         return 1;
-    const int changes = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (changes >= 0)
-        ::inotify_add_watch(changes, "/proc/self/fd/3", IN_MODIFY);
+    // A watch may be refused (all of the user's watches taken): then no change is ever heard.
+    int changes = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (changes >= 0 && ::inotify_add_watch(changes, "/proc/self/fd/3", IN_MODIFY) < 0) {
+        ::close(changes);
+        changes = -1;
+    }
     ::close(kLogFd);
     tarvenor::LogTrimmer trimmer(log);
+    // What the game wrote before the watch began is not heard as a change.
+    trimmer.trim();
     // Without change events, the file is looked at a few times a second.
     std::array<pollfd, 2> watched{pollfd{kGameFd, POLLIN, 0}, pollfd{changes, POLLIN, 0}};
     for (;;) {

@@ -76,7 +76,7 @@ private:
     struct Running {
         FinishedRun run;
         int logFd = -1;
-        int gameEnd = -1; ///< a pidfd of the game: its id stays its own while this is open
+        int gameEnd = -1; ///< a pidfd of the game: tells whether the game itself still runs
         std::chrono::steady_clock::time_point started;
     };
     std::map<pid_t, Running> m_running;

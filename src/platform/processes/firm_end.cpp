@@ -16,8 +16,8 @@
 namespace tarvenor {
 namespace {
 
-/// The group and session of process pid, from /proc; false when it is gone.
-bool groupAndSession(pid_t pid, pid_t* group, pid_t* session)
+/// The state, group and session of process pid, from /proc; false when it is gone.
+bool stateGroupAndSession(pid_t pid, char* state, pid_t* group, pid_t* session)
 {
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -34,11 +34,10 @@ bool groupAndSession(pid_t pid, pid_t* group, pid_t* session)
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos)
         return false;
-    char state = 0;
     long parent = 0;
     long pgrp = 0;
     long sid = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &pgrp, &sid) != 4)
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", state, &parent, &pgrp, &sid) != 4)
         return false;
     *group = static_cast<pid_t>(pgrp);
     *session = static_cast<pid_t>(sid);
@@ -54,6 +53,14 @@ bool endWhatIsLeftOfGame(int gameEnd, pid_t group)
     pollfd game{gameEnd, POLLIN, 0};
     if (gameEnd >= 0 && ::poll(&game, 1, 0) == 0)
         return ::kill(-group, SIGKILL) == 0;
+    // The game has ended. While anything of its group or session is left, its id stays taken;
+    // a live process with that id is another program, which took the id once nothing of the
+    // game was left, and whose group and session may have the same id, as a leader of its own.
+    char state = 0;
+    pid_t pgrp = 0;
+    pid_t session = 0;
+    if (stateGroupAndSession(group, &state, &pgrp, &session) && state != 'Z')
+        return false;
     bool ended = false;
     DIR* processes = ::opendir("/proc");
     if (processes == nullptr)
@@ -61,11 +68,9 @@ bool endWhatIsLeftOfGame(int gameEnd, pid_t group)
     while (const dirent* entry = ::readdir(processes)) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 1 || *end != '\0')
+        if (pid <= 1 || pid == group || *end != '\0')
             continue;
-        pid_t pgrp = 0;
-        pid_t session = 0;
-        if (groupAndSession(static_cast<pid_t>(pid), &pgrp, &session) && pgrp == group
+        if (stateGroupAndSession(static_cast<pid_t>(pid), &state, &pgrp, &session) && pgrp == group
             && session == group)
             ended = ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 || ended;
     }

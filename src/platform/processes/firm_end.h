@@ -9,7 +9,8 @@ namespace tarvenor {
 /// Ends at once whatever is left of the game whose pidfd is gameEnd and whose process group (and
 /// session) has the game's id group. While the game runs, the pidfd vouches that the group is
 /// still its own, and the whole group is ended. Once it has ended, only what is left of it is
-/// ended: the processes of that group in the game's own session. True when something was ended.
+/// ended: the processes of that group in the game's own session. A live process that has taken
+/// the ended game's id is another program's, and nothing is ended. True when something was ended.
 bool endWhatIsLeftOfGame(int gameEnd, pid_t group);
 
 /// Hands the firm end of a game asked to end to a process of its own: the log keeper at keeper,
