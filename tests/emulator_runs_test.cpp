@@ -224,6 +224,10 @@ TEST(RunReport, TellsTheGameWhatEndedHowAndWhereTheLogIs)
     const std::string ran =
         describeFailedRun(finished("T", "t", "/g/x", false, SIGKILL, "", "", false, 29.4));
     EXPECT_EQ(ran.find("did not start"), std::string::npos) << ran;
+    // Marks made before a set was put in: a game that played ten minutes did start.
+    const std::string stale = describeFailedRun(
+        finished("T", "t", "/g/x", false, SIGKILL, "", "", false, 600, "1 file missing (ssfe.04)"));
+    EXPECT_EQ(stale.find("did not start"), std::string::npos) << stale;
     // The set the list knew stops the game, and MAME's summary says so too: both are told.
     const std::string refused = describeFailedRun(finished(
         "T", "t", "/g/x", false, exited(2),

@@ -57,6 +57,24 @@ TEST(LanguageLint, TheShippedEnglishFileIsClean)
     EXPECT_EQ(all[0].message, "read as UTF-8");
 }
 
+// Every language the launcher ships is as clean as English: a translation that counts 0 as
+// one (French) shows the count in its forms for one.
+TEST(LanguageLint, EveryShippedTranslationIsClean)
+{
+    for (const char* name : {"deutsch.dat", "espanol.dat", "francais.dat", "nihongo.dat"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = readFile(std::string(TARVENOR_SOURCE_DIR "/lang/") + name);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(problems(bytes), std::vector<std::string>{});
+    }
+    for (const auto& [from, to] : {std::pair{"one_file=1 file", "one_file=%1 file"},
+                                   std::pair{"one_second=1 second", "one_second=%1 second"},
+                                   std::pair{"one_minute=1 minute", "one_minute=%1 minute"}}) {
+        SCOPED_TRACE(to);
+        EXPECT_EQ(problems(replaced(kEnglish, from, to)), std::vector<std::string>{});
+    }
+}
+
 TEST(LanguageLint, EachFaultGivesItsFinding)
 {
     struct Case {

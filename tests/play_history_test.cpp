@@ -104,6 +104,8 @@ TEST(PlayHistory, OnlyARunThatStartedTheGameIsAPlay)
         {"failed during play", 3 << 8, 95, "", true},
         {"a set the list knew was incomplete", 2 << 8, 4, "ssfe.03", false},
         {"a game with a damaged set that ran, then was killed", 9, 29, "", true},
+        {"a set put in after the list's marks were made, played, then killed", 9, 600, "ssfe.03",
+         true},
         {"MAME refused the set after a slow Wine start", 2 << 8, 3, "", false,
          "Required files are missing, the machine cannot be run.\n"},
     };

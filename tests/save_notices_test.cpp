@@ -160,7 +160,10 @@ TEST(SaveNotices, InThePlayersOwnFolderSayThatFolderIsTheirs)
                 "Video", "windowed",
                 WriteOutcome{c.stored,
                              c.stored ? "" : "/home/ann/.local/share/tarvenor/tarvenor.cfg: reason",
-                             c.problem, false, c.unlocked},
+                             c.problem,
+                             false,
+                             c.unlocked,
+                             {}},
                 {});
             ASSERT_TRUE(notice.has_value());
             if (!c.stored) {

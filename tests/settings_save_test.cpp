@@ -592,6 +592,24 @@ TEST(SettingsSave, AReaderLockAfterAnotherSaveIsNamedForWhatItIs)
     ::close(std::exchange(g_otherSave, -1));
 }
 
+// Another program's lock, taken the classic way (as lockf and Python's fcntl do), is never
+// another launcher's save.
+TEST(SettingsSave, AnotherProgramsWriteLockIsNamedForWhatItIs)
+{
+    TempDir dir;
+    const auto file = dir / "tarvenor.cfg";
+    writeFile(file, "[A]\r\nk=1\r\n");
+    const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_SETLK, &lock), 0);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(lockFile(fd, true, std::chrono::milliseconds(300)), FileLockOutcome::HeldByOther);
+    ::close(fd);
+    ::close(other);
+}
+
 TEST(SettingsSave, ALockHeldTooLongFailsTheSaveInsteadOfHanging)
 {
     TempDir dir;

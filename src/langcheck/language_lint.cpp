@@ -151,6 +151,13 @@ std::optional<std::string> languageSettingProblem(Text id, std::string_view valu
     return std::nullopt;
 }
 
+/// The forms for one that are given their count as %1: English writes "1", but a language that
+/// counts more than 1 as one (French counts 0) shows the count itself.
+bool showsItsCount(Text id)
+{
+    return id == Text::OneFile || id == Text::OneSecond || id == Text::OneMinute;
+}
+
 /// Kinds of finding that a file can repeat on every line.
 enum class FindingKind { Repeated, BeforeSection, SectionNotRead, KeyNotRead, Count };
 
@@ -354,7 +361,8 @@ std::vector<Finding> lintLanguageFile(std::string_view bytes)
             }
             for (const std::string& part : own) {
                 if (part.starts_with('%')
-                    && std::find(english.begin(), english.end(), part) == english.end())
+                    && std::find(english.begin(), english.end(), part) == english.end()
+                    && !(part == "%1" && showsItsCount(w.text->id)))
                     findings.push_back({Severity::Warning, line, place,
                                         "\"" + part + "\" stands for nothing in this text"});
             }

@@ -152,6 +152,20 @@ void QuitHold::apply(const PadEvent& event, Time now)
         m_devices.erase(event.device);
         return;
     }
+    if (event.kind == PadEvent::Kind::JoystickAxis || event.kind == PadEvent::Kind::JoystickHat) {
+        Device& device = m_devices[event.device];
+        const int key = event.kind == PadEvent::Kind::JoystickHat ? ~event.index : event.index;
+        // Past half-way is a direction, as the game list's navigation takes it.
+        const bool atRest = event.kind == PadEvent::Kind::JoystickHat
+                                ? event.value == 0
+                                : event.value > -16384 && event.value < 16384;
+        if (atRest)
+            device.moved.erase(key);
+        else
+            device.moved.insert(key);
+        update(device, now);
+        return;
+    }
     if (event.kind != PadEvent::Kind::ControllerButton
         && event.kind != PadEvent::Kind::JoystickButton)
         return;
@@ -180,8 +194,8 @@ void QuitHold::update(Device& device, Time now) const
     const bool whole =
         (!m_combination.buttons.empty()
          && std::all_of(m_combination.buttons.begin(), m_combination.buttons.end(), counts))
-        || (m_combination.anyTwoExtraStickButtons
-            && std::count_if(device.held.begin(), device.held.end(), extra) >= 2);
+        || (m_combination.anyTwoExtraStickButtons && device.held.size() == 2
+            && std::all_of(device.held.begin(), device.held.end(), extra) && device.moved.empty());
     if (!whole)
         device.since.reset();
     else if (!device.since)

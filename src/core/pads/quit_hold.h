@@ -33,9 +33,12 @@ inline constexpr int kFirstExtraStickButton = 6;
 struct QuitCombination {
     std::vector<QuitButton> buttons{{true, static_cast<int>(PadButton::Start)},
                                     {true, static_cast<int>(PadButton::Back)}};
-    /// Also any two buttons from kFirstExtraStickButton on of a joystick SDL does not know
-    /// (start and coin, wherever the encoder numbers them): no game is played by holding two of
-    /// them. Only the default has it; a combination the settings file names is that one alone.
+    /// Also exactly two buttons from kFirstExtraStickButton on of a joystick SDL does not know
+    /// (start and coin, wherever the encoder numbers them), with nothing else held on it and its
+    /// stick at rest. An encoder for two players numbers the second player's play buttons there
+    /// too, but play holds them with a direction, with a button of the other player, or three at
+    /// a time (a charge), never two alone with the whole device still. Only the default has it;
+    /// a combination the settings file names is that one alone.
     bool anyTwoExtraStickButtons = true;
     std::chrono::milliseconds hold{1500};
 };
@@ -76,6 +79,7 @@ private:
     struct Device {
         std::set<QuitButton> held;
         std::set<QuitButton> stale; ///< held, but pressed before it could count
+        std::set<int> moved;        ///< a plain joystick's axes and hats (as ~hat) not at rest
         std::optional<Time> since;  ///< when the whole combination came to be held
     };
     void update(Device& device, Time now) const;

@@ -79,7 +79,7 @@ bool countsAsPlay(const FinishedRun& run)
         return true;
     // A failed run played if the game started: whatever its set, a game that ran a second did,
     // unless the list knew MAME would refuse it or MAME said it refused (through a slow Wine).
-    return run.knownMissing.empty() && run.seconds >= 1 && !mameRefusedToStart(run.output);
+    return !didNotStartAsMarked(run) && run.seconds >= 1 && !mameRefusedToStart(run.output);
 }
 
 PlayHistory::PlayHistory(const std::filesystem::path& programDir)

@@ -204,6 +204,14 @@ bool mameRefusedToStart(std::string_view output)
     return output.find(kMameRefused) != std::string_view::npos;
 }
 
+bool didNotStartAsMarked(const FinishedRun& run)
+{
+    // Long enough for Wine to start a Windows emulator and for it to refuse the set.
+    constexpr double kLongestRefusal = 10;
+    return !run.knownMissing.empty()
+           && (mameRefusedToStart(run.output) || run.seconds < kLongestRefusal);
+}
+
 bool runFailed(int status)
 {
     return status >= 0 && (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
@@ -223,7 +231,7 @@ std::string describeFailedRun(const FinishedRun& run, const Wording& say)
     std::string text;
     if (run.title.empty())
         text = say(Text::RunNoGameEnded);
-    else if (!run.knownMissing.empty())
+    else if (didNotStartAsMarked(run))
         text = say(Text::RunDidNotStart, {run.title, run.knownMissing});
     else if (mameRefusedToStart(run.output))
         text = say(Text::RunNotStarted, {run.title});
@@ -236,7 +244,7 @@ std::string describeFailedRun(const FinishedRun& run, const Wording& say)
     text += "\n\n" + howItEnded(run, say);
     std::size_t more = 0;
     std::vector<std::string> lines =
-        quotedLines(run.output, {run.windows32, !run.knownMissing.empty()}, more);
+        quotedLines(run.output, {run.windows32, didNotStartAsMarked(run)}, more);
     if (more > 0)
         lines.push_back(say.counted(Text::RunMoreLines, more, {std::to_string(more)}));
     if (!lines.empty()) {

@@ -46,6 +46,11 @@ bool runFailed(int status);
 /// program took to say it (Wine may take seconds).
 bool mameRefusedToStart(std::string_view output);
 
+/// Whether a failed run is the start the game list's marks foresaw: MAME said so, or the run
+/// ended before a game could have played. A run that went on longer did play, whatever the marks
+/// said (a set put in after they were made, or one the emulator takes after all).
+bool didNotStartAsMarked(const FinishedRun& run);
+
 /// The lines of output that say why a run failed: the lines that match what MAME, Wine and the
 /// MAME adapter say when a game cannot run, or else the last few lines. Lines are taken as a
 /// terminal shows them: a bare carriage return starts the line over. Escape sequences, control

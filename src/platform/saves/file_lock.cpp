@@ -18,7 +18,9 @@ int takeLock(int fd, short type, bool wait)
 }
 
 /// The kind of lock that stands in the way of an exclusive one now: F_WRLCK for another save,
-/// F_RDLCK for readers only, F_UNLCK for none.
+/// F_RDLCK for readers only or for another program's lock, F_UNLCK for none. Launchers lock
+/// with open file description locks, which the kernel reports with no process (-1); a write
+/// lock that names its process was taken the classic way, by some other program.
 short conflictingLock(int fd)
 {
     struct flock probe {};
@@ -26,6 +28,8 @@ short conflictingLock(int fd)
     probe.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_GETLK, &probe) != 0)
         return F_UNLCK;
+    if (probe.l_type == F_WRLCK && probe.l_pid > 0)
+        return F_RDLCK;
     return probe.l_type;
 }
 
