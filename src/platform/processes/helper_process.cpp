@@ -1,6 +1,7 @@
 #include "platform/processes/helper_process.h"
 
 #include "platform/processes/child_reaper.h"
+#include "platform/processes/spawn_plan.h"
 #include "platform/processes/spawn_signals.h"
 
 #include <cerrno>
@@ -28,30 +29,20 @@ bool startDetachedHelper(const std::filesystem::path& program, std::vector<std::
         }
         moved.push_back(high);
     }
-    std::vector<char*> argv;
-    for (std::string& word : args)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addchdir_np(&actions, "/");
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    SpawnPlan plan(std::move(args));
+    posix_spawn_file_actions_t* actions = plan.actions();
+    posix_spawn_file_actions_addchdir_np(actions, "/");
+    posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     for (std::size_t i = 0; i < moved.size(); ++i)
-        posix_spawn_file_actions_adddup2(&actions, moved[i], 3 + static_cast<int>(i));
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3 + static_cast<int>(moved.size()));
-    startWithDefaultSignals(&attributes, POSIX_SPAWN_SETSID);
+        posix_spawn_file_actions_adddup2(actions, moved[i], 3 + static_cast<int>(i));
+    posix_spawn_file_actions_addclosefrom_np(actions, 3 + static_cast<int>(moved.size()));
+    startWithDefaultSignals(plan.attributes(), POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const bool started =
-        canReapAnother()
-        && ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+    const bool started = canReapAnother() && plan.spawn(program.c_str(), &pid, environ) == 0;
     if (started)
         reapWhenDone(pid);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
     for (const int fd : moved)
         ::close(fd);
     return started;
@@ -62,23 +53,13 @@ HelperProcess startHelper(const std::filesystem::path& program, std::vector<std:
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return {};
-    std::vector<char*> argv;
-    for (std::string& word : args)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    startWithDefaultSignals(&attributes);
+    SpawnPlan plan(std::move(args));
+    posix_spawn_file_actions_addopen(plan.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(plan.actions(), pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(plan.actions(), 3);
+    startWithDefaultSignals(plan.attributes());
     HelperProcess helper;
-    const int err =
-        ::posix_spawn(&helper.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int err = plan.spawn(program.c_str(), &helper.pid, environ);
     ::close(pipe[1]);
     if (err != 0) {
         ::close(pipe[0]);

@@ -1,4 +1,5 @@
 #include "platform/processes/process_starter.h"
+#include "platform/processes/spawn_plan.h"
 
 #include "platform/processes/child_reaper.h"
 #include "platform/processes/helper_process.h"
@@ -58,48 +59,31 @@ std::vector<char*> environmentWith(std::vector<std::string>& own)
 /// pipe can break under it.
 int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
 {
-    std::vector<std::string> words = invocation.argv;
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addchdir_np(&actions, invocation.workingDir.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    SpawnPlan plan(invocation.argv);
+    posix_spawn_file_actions_t* actions = plan.actions();
+    posix_spawn_file_actions_addchdir_np(actions, invocation.workingDir.c_str());
+    posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (logFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, logFd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(actions, logFd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(actions, logFd, STDERR_FILENO);
     } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    startWithDefaultSignals(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addclosefrom_np(actions, 3);
+    startWithDefaultSignals(plan.attributes(), POSIX_SPAWN_SETSID);
     std::vector<std::string> own = invocation.environment;
     std::vector<char*> environment = environmentWith(own);
-    const int err = ::posix_spawn(pid, invocation.executable.c_str(), &actions, &attributes,
-                                  argv.data(), environment.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return err;
+    return plan.spawn(invocation.executable.c_str(), pid, environment.data());
 }
 
 /// Starts the log keeper beside the game that was just started: in a session of its own, so
 /// that ending the game's group leaves it to trim the game's last output, with the log and a
 /// pidfd of the game, by which it hears the game end. It is reaped when it ends. False when it
 /// did not start; without a pidfd (a kernel before 5.3) it is not started.
-bool startKeeper(const std::filesystem::path& keeper, int logFd, pid_t game)
+bool startKeeper(const std::filesystem::path& keeper, int logFd, int gameEnd)
 {
-    const int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, game, 0));
-    if (gameEnd < 0)
-        return false;
-    const bool started = startDetachedHelper(keeper, {kLogKeeperName}, {logFd, gameEnd});
-    ::close(gameEnd);
-    return started;
+    return gameEnd >= 0 && startDetachedHelper(keeper, {kLogKeeperName}, {logFd, gameEnd});
 }
 
 } // namespace
@@ -240,10 +224,15 @@ StartResult DetachedProcessStarter::start(const Command& command)
         }
         return failed(std::string("refused: ") + std::strerror(err), StartProblem::Refused);
     }
+    // Taken before the reaper may collect a game that ends at once: after that, its id could
+    // already name another process.
+    const int gameEnd = log.fd >= 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
     reapWhenDone(pid);
     const std::filesystem::path keeper = m_helperDir / kLogKeeperName;
     const bool bounded = log.fd >= 0 && canReapAnother() && ::access(keeper.c_str(), X_OK) == 0
-                         && startKeeper(keeper, log.fd, pid);
+                         && startKeeper(keeper, log.fd, gameEnd);
+    if (gameEnd >= 0)
+        ::close(gameEnd);
     publishRunLog(log);
     StartResult result;
     result.started = true;
