@@ -91,6 +91,16 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::PlayedSeconds, "played_seconds", "%1 s"},
     {Text::PlayedMinutes, "played_minutes", "%1 min"},
     {Text::PlayedHoursMinutes, "played_hours_minutes", "%1 h %2 min"},
+    {Text::PreviewOwn, "preview_own", "The launcher's preview picture: %1"},
+    {Text::PreviewSnapshot, "preview_snapshot", "Your snapshot: %1"},
+    {Text::PreviewNone, "preview_none",
+     "No picture of this game yet. Your own goes in %1: the game's name, one blank, then .gif."},
+    {Text::PreviewNoneMame, "preview_none_mame",
+     "Or press F12 while the game runs in MAME: MAME keeps the snapshot in %1, and it shows here."},
+    {Text::PreviewNoneSnap, "preview_none_snap",
+     "Or put a snapshot of the game, %1, in %2, and it shows here."},
+    {Text::PreviewWithoutBlank, "preview_without_blank",
+     "%1 is there, but without the blank before .gif it is no game's preview: rename it to %2."},
 }};
 
 Wording Wording::read(const LanguageFiles& files, std::string_view langfilename)

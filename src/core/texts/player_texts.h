@@ -86,6 +86,13 @@ enum class Text : std::uint8_t {
     PlayedSeconds,
     PlayedMinutes,
     PlayedHoursMinutes,
+    // Where the preview's picture came from, in its tip and accessible description.
+    PreviewOwn,
+    PreviewSnapshot,
+    PreviewNone,
+    PreviewNoneMame,
+    PreviewNoneSnap,
+    PreviewWithoutBlank,
     Count
 };
 
