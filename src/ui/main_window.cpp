@@ -2,9 +2,7 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/catalogue/game_selection.h"
-#include "core/catalogue/preview.h"
 #include "core/settings/startup_settings.h"
-#include "platform_qt/picture_loader.h"
 #include "ui/about_box.h"
 #include "ui/device_dialog.h"
 #include "ui/game_list_notes.h"
@@ -16,13 +14,13 @@
 #include "ui/messages.h"
 #include "ui/option_group.h"
 #include "ui/pad_key_events.h"
+#include "ui/preview_pane.h"
 #include "ui/rom_mark_scan.h"
 #include "ui/window_background.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -99,7 +97,7 @@ void MainWindow::buildControls()
     m_gameList = findChild<QListWidget*>(QStringLiteral("File1"));
     m_notes = std::make_unique<GameListNotes>(m_gameList, m_context.programDir,
                                               [this] { return wording(); });
-    m_preview = findChild<QLabel*>(QStringLiteral("Image1"));
+    m_preview = new PreviewPane(m_context, findChild<QLabel*>(QStringLiteral("Image1")), this);
     for (std::size_t i = 0; i < m_resolution.size(); ++i)
         m_resolution[i] = findChild<QRadioButton*>(QString::fromUtf8(kResolutionControls[i]));
     for (std::size_t i = 0; i < m_checks.size(); ++i)
@@ -189,6 +187,7 @@ bool MainWindow::dolingua()
     // The marks' words follow the language too.
     if (m_romMarks)
         m_romMarks->setLanguage(m_context.run.langfilename);
+    m_preview->retell();
     return true;
 }
 
@@ -217,19 +216,7 @@ void MainWindow::applyTransfer()
 void MainWindow::onGameChosen()
 {
     SelectGame(m_context.run, m_gameList->currentRow());
-    const bool shown =
-        ShowPreview(m_context.run, m_context.programDir, [this](const std::filesystem::path& path) {
-            const QImage picture = loadPicture(QFile::decodeName(path.c_str()));
-            if (picture.isNull())
-                return false;
-            m_preview->setPixmap(QPixmap::fromImage(picture));
-            m_preview->resize(picture.size());
-            return true;
-        });
-    if (!shown) {
-        m_preview->clear();
-        m_preview->resize(0, 0);
-    }
+    m_preview->show();
     refreshRunTip();
 }
 
@@ -329,6 +316,7 @@ void MainWindow::startAfterFirstFrame()
             [this](const std::optional<RomMarks>& marks) { m_notes->applyRomMarks(marks); });
     m_romMarks->setGameRunning(m_games->anyRunning());
     m_romMarks->refresh();
+    m_preview->prepare();
     startPads();
 }
 

@@ -1,5 +1,7 @@
 #include "core/previews/snapshot_search.h"
 
+#include "platform/pictures/picture_pack.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -106,6 +108,13 @@ std::vector<SnapshotPicture> snapshotCandidates(const SnapshotPlaces& places,
         }
     }
     return out;
+}
+
+std::optional<std::string> readPackedSnapshot(const SnapshotPicture& picture, std::size_t most)
+{
+    if (picture.inPack.empty())
+        return std::nullopt;
+    return readPackFile(picture.file, picture.inPack, most);
 }
 
 } // namespace tarvenor

@@ -3,7 +3,9 @@
 #include "core/previews/snapshot_pack_index.h"
 #include "core/previews/snapshot_places.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,5 +30,9 @@ struct SnapshotPicture {
 std::vector<SnapshotPicture> snapshotCandidates(const SnapshotPlaces& places,
                                                 std::span<const std::string> names,
                                                 SnapshotPackIndex& index);
+
+/// The bytes of a picture kept in a pack, when it holds no more than most; nullopt otherwise,
+/// and for a picture of a folder (its file is read as it is).
+std::optional<std::string> readPackedSnapshot(const SnapshotPicture& picture, std::size_t most);
 
 } // namespace tarvenor
