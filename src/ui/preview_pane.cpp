@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QTextDocument>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -56,8 +57,10 @@ struct PreviewPane::Found {
 struct PreviewPane::Worker {
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable idle;
     std::optional<Request> next;
     bool stop = false;
+    bool busy = false;           ///< a request is being worked on
     PreviewPane* pane = nullptr; ///< null once the pane is gone; read under mutex
 
     bool newerWaiting()
@@ -78,14 +81,17 @@ struct PreviewPane::Worker {
                     return;
                 request = std::move(*self->next);
                 self->next.reset();
+                self->busy = true;
             }
             const Found found = self->search(request, index);
             index.store();
-            if (request.onlyPrepare)
-                continue;
             const std::lock_guard lock(self->mutex);
+            self->busy = false;
+            self->idle.notify_all();
             if (self->pane == nullptr)
                 return;
+            if (request.onlyPrepare)
+                continue;
             // Queued to the pane's thread; a pane gone before it arrives takes its events along.
             QMetaObject::invokeMethod(
                 self->pane, [pane = self->pane, found] { pane->take(found); },
@@ -98,7 +104,8 @@ struct PreviewPane::Worker {
         Found found;
         found.generation = request.generation;
         const char* home = request.home ? request.home->c_str() : nullptr;
-        const RomPlace place = romPlaceFor(request.programDir, request.path.c_str(), home);
+        // The emulator alone: its ROM folders may be on a mount that never answers.
+        const RomPlace place = emulatorFor(request.programDir, request.path.c_str());
         const SnapshotPlaces places = snapshotPlacesFor(place, home);
         found.mame = places.mame;
         if (!places.folders.empty())
@@ -144,10 +151,13 @@ PreviewPane::~PreviewPane()
 {
     if (!m_worker)
         return;
-    const std::lock_guard lock(m_worker->mutex);
+    std::unique_lock lock(m_worker->mutex);
     m_worker->pane = nullptr;
     m_worker->stop = true;
     m_worker->wake.notify_all();
+    // A search stops between two pictures; one still decoding is given a moment, so that it
+    // does not outlive the program's picture readers. One stuck in a mount is left behind.
+    m_worker->idle.wait_for(lock, std::chrono::seconds(1), [&] { return !m_worker->busy; });
 }
 
 void PreviewPane::show()
