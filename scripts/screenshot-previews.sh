@@ -17,7 +17,7 @@ mkdir -p "$HOME/.mame/snap/ssf2"
 printf 'snapshot_directory $HOME/.mame/snap\n' >"$HOME/.mame/mame.ini"
 convert -size 384x224 gradient:gray20-gray40 \
     "$HOME/.mame/snap/ssf2/0000.png"
-convert -size 384x224 gradient:navy-darkorange -fill white -pointsize 26 -gravity center \
+convert -size 384x224 gradient:navy-darkorange -font DejaVu-Sans -fill white -pointsize 26 -gravity center \
     -annotate 0 'ssf2  snapshot 0001' "$HOME/.mame/snap/ssf2/0001.png"
 ln -sf cps2mame-mame "$program/cps2mame.exe"
 

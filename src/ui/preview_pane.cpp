@@ -248,10 +248,10 @@ void PreviewPane::retell()
                         home.empty() ? nullptr : home.c_str());
     const QString plain = QString::fromStdString(text);
     m_image->setAccessibleDescription(plain);
-    // Escaped: paths and the language file's words reach the tip, which would take them as
-    // markup.
-    m_image->setToolTip(plain.isEmpty() ? QString()
-                                        : Qt::convertFromPlainText(plain, Qt::WhiteSpaceNormal));
+    // Plain text, one line each, as the game list's tips; escaped where Qt would take paths or
+    // the language file's words as markup.
+    m_image->setToolTip(
+        Qt::mightBeRichText(plain) ? Qt::convertFromPlainText(plain, Qt::WhiteSpaceNormal) : plain);
 }
 
 } // namespace tarvenor::ui

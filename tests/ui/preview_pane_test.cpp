@@ -243,7 +243,7 @@ TEST_F(PreviewPane, ShowsTheNewestSnapshotThatCanBeShownScaledToFit)
         tip.replace(QLatin1Char('@'), QString::fromStdString(dir.path().string()));
         EXPECT_TRUE(image1()->accessibleDescription().contains(tip))
             << image1()->accessibleDescription().toStdString();
-        EXPECT_TRUE(image1()->toolTip().contains(tip.toHtmlEscaped().replace("\n", "<br>\n")))
+        EXPECT_TRUE(image1()->toolTip() == image1()->accessibleDescription())
             << image1()->toolTip().toStdString();
     }
 }
