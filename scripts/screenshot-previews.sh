@@ -23,13 +23,8 @@ ln -sf cps2mame-mame "$program/cps2mame.exe"
 
 for language in english nihongo; do
     printf '[General]\r\nlanguage=%s.dat\r\n' "$language" >"$program/tarvenor.cfg"
-    "$program/tarvenor" 2>/dev/null &
-    launcher=$!
-    window="$(wait_for_launcher)" || { echo "the main window did not appear" >&2; exit 1; }
-    xdotool windowmove "$window" 0 0
-    sleep 0.5
-    # The first title, then the pointer resting on its picture until the tip shows.
-    xdotool mousemove --window "$window" 100 79 click 1
+    launch_at_corner "$program"
+    # The pointer resting on the first title's picture until the tip shows.
     sleep 1
     xdotool mousemove --window "$window" 300 140
     sleep 0.2

@@ -50,21 +50,6 @@ std::string bytesOf(const QByteArray& bytes)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-/// HOME in folder while it lives, so that no mame.ini of the machine is read.
-class HomeIn {
-public:
-    explicit HomeIn(const std::filesystem::path& folder) : m_old(qgetenv("HOME"))
-    {
-        qputenv("HOME", QFile::encodeName(QString::fromStdString(folder.string())));
-    }
-    ~HomeIn() { qputenv("HOME", m_old); }
-    HomeIn(const HomeIn&) = delete;
-    HomeIn& operator=(const HomeIn&) = delete;
-
-private:
-    QByteArray m_old;
-};
-
 } // namespace
 
 class PreviewPane : public LauncherFixture {
