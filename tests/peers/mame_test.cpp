@@ -138,8 +138,8 @@ TEST(RealMame, GeneratedSetsRunAndAMissingFileIsNamed)
         << output;
 }
 
-// A snapshot that MAME itself saves (a timed run ends with one) is the picture the preview finds
-// and shows, in the snapshot folder of the mame.ini that MAME reads.
+// A snapshot that MAME itself saves (a timed run ends with one, numbered as F12 numbers them) is
+// the picture the preview finds and shows, in the snapshot folder of the mame.ini that MAME reads.
 TEST(RealMame, ASnapshotMameSavesIsThePreview)
 {
     if (!mameInstalled())

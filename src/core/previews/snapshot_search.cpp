@@ -12,9 +12,6 @@ namespace {
 
 constexpr std::string_view kExtensions[] = {".png", ".jpg", ".jpeg", ".gif"};
 
-// What MAME saves as a run given -seconds_to_run ends: after the snapshots F12 numbers.
-constexpr const char* kFinalPicture = "final.png";
-
 // MAME numbers a set's snapshots 0000, 0001...; more digits than this are no number it wrote.
 constexpr std::size_t kLongestNumber = 9;
 
@@ -58,10 +55,6 @@ void fromFolder(const std::filesystem::path& folder, const std::string& name,
     newestFirst(numbered);
     for (const Numbered& picture : numbered)
         out.push_back({folder / name / picture.name, {}});
-    struct stat st {};
-    if (const std::filesystem::path last = folder / name / kFinalPicture;
-        ::stat(last.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        out.push_back({last, {}});
     for (const std::string_view extension : kExtensions) {
         const std::filesystem::path file = folder / (name + std::string(extension));
         struct stat st {};
@@ -87,8 +80,6 @@ void fromPack(const std::filesystem::path& pack, const std::string& name, Snapsh
     newestFirst(numbered);
     for (const Numbered& picture : numbered)
         out.push_back({pack, picture.name});
-    if (std::find(pictures.begin(), pictures.end(), prefix + kFinalPicture) != pictures.end())
-        out.push_back({pack, prefix + kFinalPicture});
     for (const std::string_view extension : kExtensions) {
         const std::string single = name + std::string(extension);
         if (std::find(pictures.begin(), pictures.end(), single) != pictures.end())

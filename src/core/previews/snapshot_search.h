@@ -24,8 +24,8 @@ struct SnapshotPicture {
 
 /// The pictures that may show a title, best first. For each of names in turn (a set, then its
 /// parent), in each snapshot folder and then in its packs (folder.zip, folder.7z): the pictures
-/// numbered in <name>/, highest number first (the latest snapshot), then <name>/final.png (the
-/// picture of a timed run), then <name>.png (or .jpg, .jpeg, .gif). Folders are listed now; packs
+/// numbered in <name>/, highest number first (the latest snapshot), then <name>.png (or .jpg,
+/// .jpeg, .gif). Folders are listed now; packs
 /// through index. Nothing is opened beyond that, so a picture that cannot be shown is taken as none
 /// by whoever shows it.
 std::vector<SnapshotPicture> snapshotCandidates(const SnapshotPlaces& places,
