@@ -67,17 +67,35 @@ void writePack(const std::filesystem::path& pack, int entries)
     ::zip_close(archive);
 }
 
+/// Notes when a window is first painted.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            at = Clock::now();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool painted = false;
+    Clock::time_point at;
+};
+
 /// Window made to its first paint.
 double firstFrame(const std::filesystem::path& dir)
 {
     DetachedProcessStarter starter(dir);
     const auto begin = Clock::now();
     ui::MainWindow window(dir, starter);
+    FirstPaint paint;
+    window.installEventFilter(&paint);
     if (!window.load())
         std::exit(1);
     window.show();
-    QCoreApplication::processEvents();
-    const double ms = msSince(begin);
+    while (!paint.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const double ms = std::chrono::duration<double, std::milli>(paint.at - begin).count();
     // What the first frame starts (the marks, the pack's index) settles before the next round.
     QEventLoop wait;
     QTimer::singleShot(300, &wait, &QEventLoop::quit);
@@ -149,7 +167,7 @@ int main(int argc, char* argv[])
                         pngOf(entry.position));
 
     std::vector<double> without;
-    for (int round = 0; round < 7; ++round)
+    for (int round = 0; round < 15; ++round)
         without.push_back(firstFrame(dir.path()));
     writePack(dir / "snap.zip", entries);
     struct stat st {};
@@ -157,7 +175,7 @@ int main(int argc, char* argv[])
     std::printf("snap.zip: %d entries, %.1f MB\n", entries, st.st_size / 1e6);
     std::filesystem::remove(state / "snapshot-packs");
     std::vector<double> with;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 15; ++round) {
         std::filesystem::remove(state / "snapshot-packs"); // the pack not indexed yet
         with.push_back(firstFrame(dir.path()));
     }

@@ -226,6 +226,14 @@ TEST(SnapshotPackIndex, ReadsAPackOnceAndAgainOnlyWhenItChanged)
         SnapshotPackIndex index(cache);
         EXPECT_TRUE(index.picturesIn(pack).empty()) << "changed: read again, and broken";
     }
+    // Looking for packs that are not there changes nothing, and writes nothing: the index is
+    // written only when a pack was read.
+    {
+        SnapshotPackIndex index(dir / "state" / "untouched");
+        EXPECT_TRUE(index.picturesIn(dir / "absent.zip").empty());
+        index.store();
+        EXPECT_FALSE(std::filesystem::exists(dir / "state" / "untouched"));
+    }
     // A damaged index trusts nothing.
     test::writeFile(cache, "TARVENOR SNAPSHOT PACKS 1\n1\n");
     SnapshotPackIndex damaged(cache);

@@ -47,21 +47,21 @@ const std::vector<std::string>& SnapshotPackIndex::picturesIn(const std::filesys
     auto found = m_packs.find(pack.native());
     if (found != m_packs.end() && found->second.first == print)
         return found->second.second;
-    std::vector<std::string> pictures;
-    if (!print.empty()) {
-        for (std::string& name : listPack(pack).names) {
-            if (isPictureName(name))
-                pictures.push_back(std::move(name));
-        }
-    }
-    m_changed = true;
     if (print.empty()) {
         // Nothing to keep for a pack that is not there: it is looked for again next time.
-        if (found != m_packs.end())
+        if (found != m_packs.end()) {
             m_packs.erase(found);
+            m_changed = true;
+        }
         static const std::vector<std::string> kNone;
         return kNone;
     }
+    std::vector<std::string> pictures;
+    for (std::string& name : listPack(pack).names) {
+        if (isPictureName(name))
+            pictures.push_back(std::move(name));
+    }
+    m_changed = true;
     if (m_packs.size() >= kMostPacks && found == m_packs.end())
         m_packs.clear(); // an index of packs long gone is started afresh
     auto& kept = m_packs[pack.native()];
