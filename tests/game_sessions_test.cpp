@@ -53,8 +53,9 @@ struct Program {
 
 TEST(GameSessions, TheLauncherComesBackWhenTheLastGameEndsAndEachPlayIsKept)
 {
-    // The first game runs until it is let go; the second ends at once.
-    Program program("if mkdir first.lock 2>/dev/null; then\n"
+    // Row 3's game (ssf2jr1) runs until it is let go; row 7's ends at once. Told apart by the
+    // game the command names, not by which one happens to run first.
+    Program program("if [ \"$1\" = ssf2jr1 ]; then\n"
                     "  while [ ! -e release ]; do sleep 0.05; done\nfi\nexit 0\n");
     GameSessions sessions(program.dir.path());
     EXPECT_FALSE(sessions.anyRunning());
