@@ -15,10 +15,15 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tarvenor::ui {
 namespace {
+
+// The search thread's niceness: behind the window, ahead of the idle deep check.
+constexpr int kNiceness = 10;
 
 // A snapshot is a few hundred kilobytes; a pack's file larger than this is not read.
 constexpr std::size_t kLargestPackedPicture = 32u << 20;
@@ -71,6 +76,8 @@ struct PreviewPane::Worker {
 
     static void run(const std::shared_ptr<Worker>& self, const std::filesystem::path& cacheFile)
     {
+        // Below the window's thread: reading a large pack must not take the processor from it.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
         SnapshotPackIndex index(cacheFile);
         for (;;) {
             Request request;
