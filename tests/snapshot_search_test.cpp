@@ -290,6 +290,9 @@ TEST(DescribePreview, SaysWhereThePictureCameFromOrWouldGo)
     searchedOther.snapshotFolder = "/opt/emu/snap";
     PreviewOrigin withoutBlank = origin(PreviewOrigin::Kind::TestCard, "");
     withoutBlank.withoutBlank = true;
+    PreviewOrigin snapshotWithoutBlank =
+        origin(PreviewOrigin::Kind::Snapshot, "/home/ann/.mame/snap/ssf2/0003.png");
+    snapshotWithoutBlank.withoutBlank = true;
     const std::string none = "No picture of this game yet. Your own goes in ~/tarvenor/snaps/ssf2 "
                              ".gif: the game's name, one blank, then .gif.";
     const std::vector<Case> cases{
@@ -312,6 +315,10 @@ TEST(DescribePreview, SaysWhereThePictureCameFromOrWouldGo)
          none
              + "\n~/tarvenor/snaps/ssf2.gif is there, but without the blank before .gif it is no "
                "game's preview: rename it to ssf2 .gif."},
+        // A snapshot shows in its place: the player is told why their picture does not.
+        {"a snapshot, and ssf2.gif without the blank", snapshotWithoutBlank,
+         "Your snapshot: ~/.mame/snap/ssf2/0003.png\n~/tarvenor/snaps/ssf2.gif is there, but "
+         "without the blank before .gif it is no game's preview: rename it to ssf2 .gif."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

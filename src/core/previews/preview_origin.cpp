@@ -14,6 +14,21 @@ bool pictureWithoutBlank(const std::filesystem::path& ownDir, const std::string&
     return !romset.empty() && ::lstat((ownDir / (std::string(romset) + ".gif")).c_str(), &st) == 0;
 }
 
+namespace {
+
+/// The line that names snaps/<romset>.gif, kept without the blank; "" when there is none.
+std::string withoutBlankLine(const PreviewOrigin& origin, const Wording& say, const char* home)
+{
+    const std::string romset(romsetOf(origin.token));
+    if (!origin.withoutBlank || romset.empty())
+        return {};
+    return "\n"
+           + say(Text::PreviewWithoutBlank,
+                 {shownPath(origin.ownDir / (romset + ".gif"), home), origin.token + ".gif"});
+}
+
+} // namespace
+
 std::string describePreview(const PreviewOrigin& origin, const Wording& say, const char* home)
 {
     switch (origin.kind) {
@@ -22,7 +37,9 @@ std::string describePreview(const PreviewOrigin& origin, const Wording& say, con
     case PreviewOrigin::Kind::Own:
         return say(Text::PreviewOwn, {shownPath(origin.shown, home)});
     case PreviewOrigin::Kind::Snapshot:
-        return say(Text::PreviewSnapshot, {shownPath(origin.shown, home)});
+        // The snapshot shows where the player's own picture would: they are told why it does not.
+        return say(Text::PreviewSnapshot, {shownPath(origin.shown, home)})
+               + withoutBlankLine(origin, say, home);
     case PreviewOrigin::Kind::TestCard:
         break;
     }
@@ -30,11 +47,8 @@ std::string describePreview(const PreviewOrigin& origin, const Wording& say, con
     if (romset.empty())
         return {};
     std::string text =
-        say(Text::PreviewNone, {shownPath(origin.ownDir / (origin.token + ".gif"), home)});
-    if (origin.withoutBlank)
-        text += "\n"
-                + say(Text::PreviewWithoutBlank,
-                      {shownPath(origin.ownDir / (romset + ".gif"), home), origin.token + ".gif"});
+        say(Text::PreviewNone, {shownPath(origin.ownDir / (origin.token + ".gif"), home)})
+        + withoutBlankLine(origin, say, home);
     if (origin.searched && !origin.snapshotFolder.empty()) {
         const std::string folder = shownPath(origin.snapshotFolder, home);
         text += "\n"
