@@ -88,6 +88,7 @@ double firstFrame(const std::filesystem::path& dir)
     DetachedProcessStarter starter(dir);
     const auto begin = Clock::now();
     ui::MainWindow window(dir, starter);
+    window.context().snapshotReader = TARVENOR_SNAPSHOT_READER;
     FirstPaint paint;
     window.installEventFilter(&paint);
     if (!window.load())
@@ -113,6 +114,7 @@ Selections selectEveryTitle(const std::filesystem::path& dir)
 {
     DetachedProcessStarter starter(dir);
     ui::MainWindow window(dir, starter);
+    window.context().snapshotReader = TARVENOR_SNAPSHOT_READER;
     if (!window.load())
         std::exit(1);
     window.show();

@@ -1,7 +1,9 @@
 #include "core/previews/preview_origin.h"
 #include "core/previews/snapshot_pack_index.h"
 #include "core/previews/snapshot_places.h"
+#include "core/previews/snapshot_report.h"
 #include "core/previews/snapshot_search.h"
+#include "core/roms/field_codec.h"
 #include "platform/pictures/picture_pack.h"
 #include "rom_archive_writer.h"
 #include "temp_dir.h"
@@ -329,4 +331,53 @@ TEST(DescribePreview, SaysWhereThePictureCameFromOrWouldGo)
     test::writeFile(dir / "ssf2.gif", "GIF");
     EXPECT_TRUE(pictureWithoutBlank(dir.path(), "ssf2 "));
     EXPECT_FALSE(pictureWithoutBlank(dir.path(), ""));
+}
+
+// The snapshot reader's records, as the launcher takes them off its pipe: any path and any bytes
+// come back as they were written, and anything else is no record.
+TEST(SnapshotReport, RecordsComeBackAsWrittenAndAnythingElseIsNone)
+{
+    const SnapshotHead head{true, "/home/p/snap dir\nodd", true};
+    const SnapshotBytes picture{"/p/snap.zip/ssf2/0003.png", std::string("\x89PNG\0\n12\n", 10)};
+    std::string stream = framedSnapshotRecord(head) + framedSnapshotRecord(picture);
+    stream += framedSnapshotRecord(SnapshotHead{});
+
+    FieldTaken taken = takeField(stream);
+    ASSERT_TRUE(taken.complete);
+    const std::optional<SnapshotRecord> first = decodeSnapshotRecord(taken.field);
+    ASSERT_TRUE(first && std::holds_alternative<SnapshotHead>(*first));
+    EXPECT_TRUE(std::get<SnapshotHead>(*first).mame);
+    EXPECT_EQ(std::get<SnapshotHead>(*first).snapshotFolder, head.snapshotFolder);
+    EXPECT_TRUE(std::get<SnapshotHead>(*first).withoutBlank);
+
+    taken = takeField(stream);
+    ASSERT_TRUE(taken.complete);
+    const std::optional<SnapshotRecord> second = decodeSnapshotRecord(taken.field);
+    ASSERT_TRUE(second && std::holds_alternative<SnapshotBytes>(*second));
+    EXPECT_EQ(std::get<SnapshotBytes>(*second).where, picture.where);
+    EXPECT_EQ(std::get<SnapshotBytes>(*second).bytes, picture.bytes);
+
+    // A record cut short has not all come yet.
+    std::string cut = stream.substr(0, stream.size() - 1);
+    EXPECT_FALSE(takeField(cut).complete);
+    EXPECT_FALSE(takeField(cut).failed);
+    taken = takeField(stream);
+    ASSERT_TRUE(taken.complete);
+    const std::optional<SnapshotRecord> third = decodeSnapshotRecord(taken.field);
+    ASSERT_TRUE(third && std::holds_alternative<SnapshotHead>(*third));
+    EXPECT_FALSE(std::get<SnapshotHead>(*third).mame);
+    EXPECT_TRUE(stream.empty());
+
+    const char* const junk[] = {
+        "",                        // nothing
+        "4\nhead1\n1",             // the head cut short
+        "4\nhead1\n21\n/1\n1",     // mame beyond 1
+        "4\nhead1\n11\n/1\n11\nx", // a field after the head
+        "7\npicture1\n/",          // a picture without its bytes
+        "5\nmovie1\n/0\n",         // no record of the reader's
+    };
+    for (const char* bytes : junk)
+        EXPECT_FALSE(decodeSnapshotRecord(bytes).has_value()) << bytes;
+    std::string notAField = "12345678901234567890123";
+    EXPECT_TRUE(takeField(notAField).failed);
 }

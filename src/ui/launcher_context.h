@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalogue/declarations.h"
+#include "core/previews/snapshot_report.h"
 #include "core/roms/rom_scan.h"
 #include "core/settings/settings_file.h"
 #include "core/texts/language_file.h"
@@ -24,7 +25,8 @@ struct ChooserFields {
 struct LauncherContext {
     LauncherContext(std::filesystem::path dir, ProcessStarter& processStarter)
         : programDir(std::move(dir)), settings(programDir), languages(programDir),
-          starter(processStarter), romScanner(programDir / kRomScannerName)
+          starter(processStarter), romScanner(programDir / kRomScannerName),
+          snapshotReader(programDir / kSnapshotReaderName)
     {}
 
     std::filesystem::path programDir;
@@ -33,7 +35,8 @@ struct LauncherContext {
     LanguageFiles languages;
     ProcessStarter& starter;
     ChooserFields chooser;
-    std::filesystem::path romScanner; ///< the program that looks at the ROM sets
+    std::filesystem::path romScanner;     ///< the program that looks at the ROM sets
+    std::filesystem::path snapshotReader; ///< the program that reads the player's snapshots
     /// SDL loaded at once, for pads without a device node (tests drive SDL's virtual pads);
     /// otherwise it is loaded only when a joystick is plugged in.
     bool padsWithoutDevices = false;

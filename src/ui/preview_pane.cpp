@@ -1,32 +1,43 @@
 #include "ui/preview_pane.h"
 
 #include "core/catalogue/preview.h"
-#include "core/previews/snapshot_search.h"
+#include "core/roms/field_codec.h"
+// A seam the pane takes from the platform directly: the snapshot reader is a program of its
+// own, and starting it is an operating-system service the event loop waits on.
+#include "platform/processes/helper_process.h"
 #include "platform_qt/picture_loader.h"
+#include "ui/helper_reaping.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QTextDocument>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <mutex>
-#include <optional>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tarvenor::ui {
 namespace {
 
-// The search thread's niceness: behind the window, ahead of the idle deep check.
+// The decoding thread's niceness: behind the window, ahead of the idle deep check.
 constexpr int kNiceness = 10;
 
-// A snapshot is a few hundred kilobytes; a pack's file larger than this is not read.
-constexpr std::size_t kLargestPackedPicture = 32u << 20;
+// One record and what may follow it in the pipe: the reader is not read further while this
+// much waits, so that a reader gone wrong cannot fill the launcher's memory.
+constexpr std::size_t kMostWaitingBytes = kLargestSnapshot + (1u << 20);
 
 std::string environment(const char* name)
 {
@@ -36,140 +47,96 @@ std::string environment(const char* name)
 
 } // namespace
 
-/// What one search asks: the chosen game, and what decides where its snapshots are.
-struct PreviewPane::Request {
-    unsigned generation = 0;
-    bool onlyPrepare = false;
-    std::string token;
-    std::filesystem::path programDir;
-    std::string path;
-    std::optional<std::string> home;
-    QSize box;
-};
-
-/// What a search found.
-struct PreviewPane::Found {
+/// A picture's bytes decoded, for the search it was asked for.
+struct PreviewPane::Decoded {
     unsigned generation = 0;
     QImage picture;
     std::filesystem::path where;
-    bool mame = false;
-    std::filesystem::path snapshotFolder;
-    bool withoutBlank = false;
 };
 
-/// The thread that searches, one request at a time, only ever the latest. It holds the pack
-/// index. The pane lets go of it on its end: a thread stuck in a mount is left behind.
-struct PreviewPane::Worker {
+/// The thread that decodes the pictures' bytes, in the order they come. Bytes in memory always
+/// decode to an end; the pane lets go of it on its end, and it ends after the picture at hand.
+struct PreviewPane::Decoder {
+    struct Job {
+        unsigned generation = 0;
+        QByteArray bytes;
+        std::filesystem::path where;
+        QSize box;
+    };
+
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
-    std::optional<Request> next;
+    std::deque<Job> jobs;
     bool stop = false;
-    bool busy = false;           ///< a request is being worked on
+    bool busy = false;           ///< a picture is being decoded
     PreviewPane* pane = nullptr; ///< null once the pane is gone; read under mutex
+    Decode decode = decodePictureFitting;
 
-    bool newerWaiting()
+    static void run(const std::shared_ptr<Decoder>& self)
     {
-        const std::lock_guard lock(mutex);
-        return next.has_value() || stop;
-    }
-
-    static void run(const std::shared_ptr<Worker>& self, const std::filesystem::path& cacheFile)
-    {
-        // Below the window's thread: reading a large pack must not take the processor from it.
+        // Below the window's thread: a large picture must not take the processor from it.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
-        SnapshotPackIndex index(cacheFile);
         for (;;) {
-            Request request;
+            Job job;
+            Decode decode;
             {
                 std::unique_lock lock(self->mutex);
-                self->wake.wait(lock, [&] { return self->next.has_value() || self->stop; });
+                self->wake.wait(lock, [&] { return !self->jobs.empty() || self->stop; });
                 if (self->stop)
                     return;
-                request = std::move(*self->next);
-                self->next.reset();
+                job = std::move(self->jobs.front());
+                self->jobs.pop_front();
+                decode = self->decode;
                 self->busy = true;
             }
-            const Found found = self->search(request, index);
-            index.store();
+            Decoded decoded{job.generation, decode(job.bytes, job.box), std::move(job.where)};
             const std::lock_guard lock(self->mutex);
             self->busy = false;
             self->idle.notify_all();
             if (self->pane == nullptr)
                 return;
-            if (request.onlyPrepare)
-                continue;
             // Queued to the pane's thread; a pane gone before it arrives takes its events along.
             QMetaObject::invokeMethod(
-                self->pane, [pane = self->pane, found] { pane->take(found); },
+                self->pane, [pane = self->pane, decoded] { pane->take(decoded); },
                 Qt::QueuedConnection);
         }
-    }
-
-    Found search(const Request& request, SnapshotPackIndex& index)
-    {
-        Found found;
-        found.generation = request.generation;
-        const char* home = request.home ? request.home->c_str() : nullptr;
-        // The emulator alone: its ROM folders may be on a mount that never answers.
-        const RomPlace place = emulatorFor(request.programDir, request.path.c_str());
-        const SnapshotPlaces places = snapshotPlacesFor(place, home);
-        found.mame = places.mame;
-        if (!places.folders.empty())
-            found.snapshotFolder = places.folders.front();
-        if (request.onlyPrepare) {
-            for (const std::filesystem::path& folder : places.folders) {
-                for (const char* extension : {".zip", ".7z"}) {
-                    std::filesystem::path pack = folder;
-                    pack += extension;
-                    index.picturesIn(pack);
-                }
-            }
-            return found;
-        }
-        found.withoutBlank = pictureWithoutBlank(request.programDir / "snaps", request.token);
-        const std::vector<std::string> names = snapshotSetNames(request.token, places.mame);
-        for (const SnapshotPicture& candidate : snapshotCandidates(places, names, index)) {
-            // The player has chosen another game: this one's answer would be thrown away.
-            if (newerWaiting())
-                break;
-            if (candidate.inPack.empty()) {
-                found.picture =
-                    loadPictureFitting(QFile::decodeName(candidate.file.c_str()), request.box);
-            } else if (const std::optional<std::string> bytes =
-                           readPackedSnapshot(candidate, kLargestPackedPicture)) {
-                found.picture = decodePictureFitting(
-                    QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())), request.box);
-            }
-            if (!found.picture.isNull()) {
-                found.where = candidate.where();
-                break;
-            }
-        }
-        return found;
     }
 };
 
 PreviewPane::PreviewPane(LauncherContext& context, QLabel* image, QObject* parent)
-    : QObject(parent), m_context(context), m_image(image), m_box(image->size())
-{}
+    : QObject(parent), m_context(context), m_image(image), m_box(image->size()),
+      m_decoder(std::make_shared<Decoder>())
+{
+    m_decoder->pane = this;
+    std::thread([decoder = m_decoder] { Decoder::run(decoder); }).detach();
+}
 
 PreviewPane::~PreviewPane()
 {
-    if (!m_worker)
-        return;
-    std::unique_lock lock(m_worker->mutex);
-    m_worker->pane = nullptr;
-    m_worker->stop = true;
-    m_worker->wake.notify_all();
-    // A search stops between two pictures; one still decoding is given a moment, so that it
-    // does not outlive the program's picture readers. One stuck in a mount is left behind.
-    m_worker->idle.wait_for(lock, std::chrono::seconds(1), [&] { return !m_worker->busy; });
+    // The readers are killed and left: one stuck in a mount ends when the mount answers, or
+    // with the launcher.
+    stopReader();
+    stopHelper(this, m_preparerOutput, m_preparer);
+    std::unique_lock lock(m_decoder->mutex);
+    m_decoder->pane = nullptr;
+    m_decoder->stop = true;
+    m_decoder->wake.notify_all();
+    // A picture still decoding is given a moment, so that the decoding does not outlive the
+    // program's picture readers.
+    m_decoder->idle.wait_for(lock, std::chrono::seconds(1), [&] { return !m_decoder->busy; });
+}
+
+void PreviewPane::setDecode(Decode decode)
+{
+    const std::lock_guard lock(m_decoder->mutex);
+    m_decoder->decode = std::move(decode);
 }
 
 void PreviewPane::show()
 {
     ++m_generation;
+    stopReader();
     Declarations& run = m_context.run;
     const bool shown =
         ShowPreview(run, m_context.programDir, [this](const std::filesystem::path& path) {
@@ -194,54 +161,145 @@ void PreviewPane::show()
     retell();
     if (own)
         return;
-    post(false);
+    startReader();
 }
 
 void PreviewPane::prepare()
 {
-    post(true);
-}
-
-void PreviewPane::post(bool onlyPrepare)
-{
-    if (!m_worker) {
-        m_worker = std::make_shared<Worker>();
-        m_worker->pane = this;
-        // Named here: the environment is read on this thread only.
-        std::thread([worker = m_worker, cacheFile = snapshotPackIndexFile(true)] {
-            Worker::run(worker, cacheFile);
-        }).detach();
-    }
-    Request request;
-    request.generation = m_generation;
-    request.onlyPrepare = onlyPrepare;
-    request.token = m_context.run.snapname;
-    request.programDir = m_context.programDir;
-    request.path = environment("PATH");
-    if (const char* home = std::getenv("HOME"))
-        request.home = home;
-    request.box = m_box;
-    const std::lock_guard lock(m_worker->mutex);
-    // A search still waiting is for a game no longer chosen; preparing is done by any search.
-    if (!(onlyPrepare && m_worker->next))
-        m_worker->next = std::move(request);
-    m_worker->wake.notify_all();
-}
-
-void PreviewPane::take(const Found& found)
-{
-    if (found.generation != m_generation || !m_searching)
+    if (m_preparerOutput)
         return;
+    const HelperProcess helper =
+        startHelper(m_context.snapshotReader,
+                    {std::string(kSnapshotReaderName), "--prepare", m_context.programDir.native()});
+    if (helper.pid < 0)
+        return; // the first search reads the packs itself
+    // It writes nothing: the end of its pipe is its own end.
+    m_preparer = helper.pid;
+    m_preparerOutput = new QSocketNotifier(helper.output, QSocketNotifier::Read, this);
+    connect(m_preparerOutput, &QSocketNotifier::activated, this,
+            [this] { stopHelper(this, m_preparerOutput, m_preparer); });
+}
+
+void PreviewPane::startReader()
+{
+    m_records.clear();
+    m_readerEnded = false;
+    m_head.reset();
+    m_decoding = false;
+    const HelperProcess helper = startHelper(
+        m_context.snapshotReader,
+        {std::string(kSnapshotReaderName), m_context.programDir.native(), m_context.run.snapname});
+    if (helper.pid < 0) {
+        std::fprintf(stderr, "tarvenor: cannot look for snapshots: %s: %s\n",
+                     m_context.snapshotReader.c_str(), std::strerror(errno));
+        m_readerEnded = true;
+        takeRecords();
+        return;
+    }
+    m_reader = helper.pid;
+    m_output = new QSocketNotifier(helper.output, QSocketNotifier::Read, this);
+    connect(m_output, &QSocketNotifier::activated, this, [this] { readRecords(); });
+}
+
+void PreviewPane::readRecords()
+{
+    char buffer[65536];
+    while (m_output) {
+        if (m_records.size() >= kMostWaitingBytes) {
+            // Read on once what waits is taken.
+            m_output->setEnabled(false);
+            break;
+        }
+        const ssize_t n = ::read(static_cast<int>(m_output->socket()), buffer, sizeof buffer);
+        if (n > 0) {
+            m_records.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // The end of its records, or a failure.
+        stopReader();
+        m_readerEnded = true;
+    }
+    takeRecords();
+}
+
+void PreviewPane::takeRecords()
+{
+    // One picture at a time: the next is decoded only when the one before shows nothing.
+    while (m_searching && !m_decoding) {
+        FieldTaken taken = takeField(m_records);
+        std::optional<SnapshotRecord> record;
+        if (taken.complete)
+            record = decodeSnapshotRecord(taken.field);
+        if (taken.failed || (taken.complete && !record)
+            || (!taken.complete && m_records.size() >= kMostWaitingBytes)) {
+            // No records as the reader writes them: what came is all there will be.
+            stopReader();
+            m_records.clear();
+            m_readerEnded = true;
+            continue;
+        }
+        if (!taken.complete) {
+            if (m_readerEnded) {
+                settle(QImage(), {});
+            } else if (m_output) {
+                m_output->setEnabled(true);
+            }
+            return;
+        }
+        if (const auto* head = std::get_if<SnapshotHead>(&*record)) {
+            m_head = *head;
+            continue;
+        }
+        auto& picture = std::get<SnapshotBytes>(*record);
+        m_decoding = true;
+        const std::lock_guard lock(m_decoder->mutex);
+        m_decoder->jobs.push_back(
+            {m_generation,
+             QByteArray(picture.bytes.data(), static_cast<qsizetype>(picture.bytes.size())),
+             std::move(picture.where), m_box});
+        m_decoder->wake.notify_all();
+    }
+}
+
+void PreviewPane::take(const Decoded& decoded)
+{
+    // A picture of a game chosen before: the player has moved on.
+    if (decoded.generation != m_generation || !m_searching)
+        return;
+    m_decoding = false;
+    if (decoded.picture.isNull()) {
+        takeRecords();
+        return;
+    }
+    // The picture is found: the reader is not needed any longer.
+    stopReader();
+    m_records.clear();
+    settle(decoded.picture, decoded.where);
+}
+
+void PreviewPane::stopReader()
+{
+    stopHelper(this, m_output, m_reader);
+}
+
+void PreviewPane::settle(const QImage& picture, const std::filesystem::path& where)
+{
     m_searching = false;
-    m_origin.searched = true;
-    m_origin.mame = found.mame;
-    m_origin.snapshotFolder = found.snapshotFolder;
-    m_origin.withoutBlank = found.withoutBlank;
-    if (!found.picture.isNull()) {
-        m_image->setPixmap(QPixmap::fromImage(found.picture));
-        m_image->resize(found.picture.size());
+    if (m_head) {
+        m_origin.searched = true;
+        m_origin.mame = m_head->mame;
+        m_origin.snapshotFolder = m_head->snapshotFolder;
+        m_origin.withoutBlank = m_head->withoutBlank;
+    }
+    if (!picture.isNull()) {
+        m_image->setPixmap(QPixmap::fromImage(picture));
+        m_image->resize(picture.size());
         m_origin.kind = PreviewOrigin::Kind::Snapshot;
-        m_origin.shown = found.where;
+        m_origin.shown = where;
     }
     retell();
     emit settled();

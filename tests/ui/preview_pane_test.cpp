@@ -1,5 +1,6 @@
 #include "gif_writer.h"
 #include "launcher_fixture.h"
+#include "platform_qt/picture_loader.h"
 #include "rom_archive_writer.h"
 #include "ui/preview_pane.h"
 
@@ -10,6 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -291,4 +296,54 @@ TEST_F(PreviewPane, TellsWhereThePictureCameFromInThePlayersLanguage)
     EXPECT_EQ(image1()->accessibleDescription(),
               QString::fromUtf8("あなたのスナップショット: ")
                   + QString::fromStdString((dir / "snap" / "ssf2.png").string()));
+}
+
+// A picture of a game chosen before comes after the player has chosen another: it is never shown
+// for the new one. The decoding of the first game's picture is held until the second is chosen.
+TEST_F(PreviewPane, NeverShowsAPictureThatCameForTheGameChosenBefore)
+{
+    writeFile(dir / "cps2mame.exe", "#!/bin/sh\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    writeSnap("404.gif", makeGif(200, 136, [](int, int) { return 3; }));
+    writeFile(dir / "snap" / "ssf2.png", bytesOf(pngOf(40, 30, Qt::red)));
+    writeFile(dir / "snap" / "ssf2a.png", bytesOf(pngOf(30, 20, Qt::green)));
+    start();
+    auto* pane = form->findChild<ui::PreviewPane*>();
+    ASSERT_NE(pane, nullptr);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int decoding = 0;
+    bool released = false;
+    const auto release = [&] {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    // Released however the test ends: the decoding thread never waits on what is gone.
+    const std::unique_ptr<void, std::function<void(void*)>> releaseAtEnd(&released,
+                                                                         [&](void*) { release(); });
+    pane->setDecode([&](const QByteArray& bytes, QSize box) {
+        std::unique_lock lock(mutex);
+        ++decoding;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return decodePictureFitting(bytes, box);
+    });
+    QListWidget* list = control<QListWidget>(form.get(), "File1");
+    list->setCurrentRow(0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::lock_guard lock(mutex);
+            return decoding == 1;
+        },
+        20000))
+        << "ssf2's picture is being decoded";
+    list->setCurrentRow(1);
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->searching(); }, 20000));
+    EXPECT_EQ(image1()->pixmap().size(), QSize(30, 20));
+    EXPECT_EQ(shownColour(), QColor(Qt::green));
+    EXPECT_TRUE(image1()->accessibleDescription().endsWith(
+        QString::fromStdString((dir / "snap" / "ssf2a.png").string())))
+        << image1()->accessibleDescription().toStdString();
 }
