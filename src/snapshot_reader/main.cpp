@@ -70,10 +70,6 @@ int main(int argc, char* argv[])
         return 0;
     }
     const std::string token = argv[2];
-    const std::vector<std::string> names = snapshotSetNames(token, places.mame);
-    const std::vector<SnapshotPicture> candidates = snapshotCandidates(places, names, index);
-    // Kept before the pictures are read: the launcher kills this program once one shows.
-    index.store();
     SnapshotHead head;
     head.mame = places.mame;
     if (!places.folders.empty())
@@ -81,15 +77,22 @@ int main(int argc, char* argv[])
     head.withoutBlank = pictureWithoutBlank(programDir / "snaps", token);
     if (!writeAll(STDOUT_FILENO, framedSnapshotRecord(head)))
         return 1;
-    for (const SnapshotPicture& candidate : candidates) {
-        const std::optional<std::string> bytes =
-            candidate.inPack.empty() ? readRegularFile(candidate.file, kLargestSnapshot)
-                                     : readPackedSnapshot(candidate, kLargestSnapshot);
-        if (!bytes)
-            continue;
-        if (!writeAll(STDOUT_FILENO,
-                      framedSnapshotRecord(SnapshotBytes{candidate.where(), *bytes})))
-            return 1;
-    }
+    // Each picture as it is found: one in a folder shows before any pack is read.
+    bool written = true;
+    visitSnapshotCandidates(
+        places, snapshotSetNames(token, places.mame), index, [&](const SnapshotPicture& candidate) {
+            // A pack's directory just read is kept first: the launcher kills this program once
+            // a picture shows.
+            index.store();
+            const std::optional<std::string> bytes =
+                candidate.inPack.empty() ? readRegularFile(candidate.file, kLargestSnapshot)
+                                         : readPackedSnapshot(candidate, kLargestSnapshot);
+            if (bytes && written)
+                written = writeAll(STDOUT_FILENO,
+                                   framedSnapshotRecord(SnapshotBytes{candidate.where(), *bytes}));
+        });
+    index.store();
+    if (!written)
+        return 1;
     return 0;
 }

@@ -7,6 +7,8 @@
 #include "platform/roms/rom_listing.h"
 #include "platform/text/ascii.h"
 
+#include <utility>
+
 namespace tarvenor {
 namespace {
 
@@ -34,15 +36,14 @@ bool isPictureName(std::string_view name)
 
 SnapshotPackIndex::SnapshotPackIndex(std::filesystem::path cacheFile)
     : m_cacheFile(std::move(cacheFile))
-{
-    if (m_cacheFile.empty())
-        return;
-    if (const std::optional<std::string> bytes = readCacheFile(m_cacheFile, kLargestIndex))
-        m_packs = decode(*bytes);
-}
+{}
 
 const std::vector<std::string>& SnapshotPackIndex::picturesIn(const std::filesystem::path& pack)
 {
+    if (!std::exchange(m_loaded, true) && !m_cacheFile.empty()) {
+        if (const std::optional<std::string> bytes = readCacheFile(m_cacheFile, kLargestIndex))
+            m_packs = decode(*bytes);
+    }
     const std::string print = contentPrint(pack, false);
     auto found = m_packs.find(pack.native());
     if (found != m_packs.end() && found->second.first == print)

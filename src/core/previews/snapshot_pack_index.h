@@ -13,7 +13,8 @@ namespace tarvenor {
 /// not read again, not even at the next start. Only the pictures' names are kept.
 class SnapshotPackIndex {
 public:
-    /// An index kept in cacheFile (none when empty); what it holds is read at once.
+    /// An index kept in cacheFile (none when empty); what it holds is read when a pack is first
+    /// asked for, so that a search that needs no pack never reads it.
     explicit SnapshotPackIndex(std::filesystem::path cacheFile);
 
     /// The pictures in pack (paths inside it, as stored); none when there is no such pack or it
@@ -33,6 +34,7 @@ private:
     /// By pack path: the print it was read with, and its pictures.
     std::map<std::string, std::pair<std::string, std::vector<std::string>>, std::less<>> m_packs;
     bool m_changed = false;
+    bool m_loaded = false;
 };
 
 /// Whether a file name is of a picture the preview shows: .png, .jpg, .jpeg or .gif, in any case.

@@ -89,24 +89,40 @@ void fromPack(const std::filesystem::path& pack, const std::string& name, Snapsh
 
 } // namespace
 
-std::vector<SnapshotPicture> snapshotCandidates(const SnapshotPlaces& places,
-                                                std::span<const std::string> names,
-                                                SnapshotPackIndex& index)
+void visitSnapshotCandidates(const SnapshotPlaces& places, std::span<const std::string> names,
+                             SnapshotPackIndex& index,
+                             const std::function<void(const SnapshotPicture&)>& visit)
 {
-    std::vector<SnapshotPicture> out;
+    std::vector<SnapshotPicture> found;
+    const auto hand = [&] {
+        for (const SnapshotPicture& picture : found)
+            visit(picture);
+        found.clear();
+    };
     for (const std::string& name : names) {
         // A name that could leave the folder names no set.
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
             continue;
         for (const std::filesystem::path& folder : places.folders) {
-            fromFolder(folder, name, out);
+            fromFolder(folder, name, found);
+            hand();
             for (const char* extension : {".zip", ".7z"}) {
                 std::filesystem::path pack = folder;
                 pack += extension;
-                fromPack(pack, name, index, out);
+                fromPack(pack, name, index, found);
+                hand();
             }
         }
     }
+}
+
+std::vector<SnapshotPicture> snapshotCandidates(const SnapshotPlaces& places,
+                                                std::span<const std::string> names,
+                                                SnapshotPackIndex& index)
+{
+    std::vector<SnapshotPicture> out;
+    visitSnapshotCandidates(places, names, index,
+                            [&](const SnapshotPicture& picture) { out.push_back(picture); });
     return out;
 }
 

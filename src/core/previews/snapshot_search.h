@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,12 @@ struct SnapshotPicture {
 std::vector<SnapshotPicture> snapshotCandidates(const SnapshotPlaces& places,
                                                 std::span<const std::string> names,
                                                 SnapshotPackIndex& index);
+
+/// The same pictures in the same order, handed to visit as they are found: a folder's before its
+/// packs are looked at, so that a picture found early needs no pack read.
+void visitSnapshotCandidates(const SnapshotPlaces& places, std::span<const std::string> names,
+                             SnapshotPackIndex& index,
+                             const std::function<void(const SnapshotPicture&)>& visit);
 
 /// The bytes of a picture kept in a pack, when it holds no more than most; nullopt otherwise,
 /// and for a picture of a folder (its file is read as it is).
