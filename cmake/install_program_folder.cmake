@@ -1,6 +1,7 @@
 # Install rules: `cmake --install BUILD --prefix DIR` lays out the portable program folder in DIR,
 # and CPack packs the same folder as tarvenor-<version>-linux-x86_64.tar.gz.
-install(TARGETS tarvenor tarvenor-rom-scan tarvenor-log-keeper cps2mame-mame tarvenor-langcheck RUNTIME DESTINATION .)
+install(TARGETS tarvenor tarvenor-rom-scan tarvenor-snapshot-reader tarvenor-log-keeper cps2mame-mame
+    tarvenor-langcheck RUNTIME DESTINATION .)
 file(GLOB installed_languages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lang/*.dat)
 install(FILES ${installed_languages} DESTINATION lang)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/pictures/404.gif DESTINATION snaps)

@@ -9,7 +9,8 @@ set(system_lib lib/tarvenor)
 set(system_share ${CMAKE_BINARY_DIR}/system-package)
 file(MAKE_DIRECTORY ${system_share})
 
-install(TARGETS tarvenor tarvenor-rom-scan tarvenor-log-keeper cps2mame-mame tarvenor-langcheck
+install(TARGETS tarvenor tarvenor-rom-scan tarvenor-snapshot-reader tarvenor-log-keeper
+        cps2mame-mame tarvenor-langcheck
         RUNTIME DESTINATION ${system_lib} COMPONENT system EXCLUDE_FROM_ALL)
 install(FILES ${installed_languages} DESTINATION ${system_lib}/lang COMPONENT system
         EXCLUDE_FROM_ALL)

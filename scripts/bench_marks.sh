@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 rounds="${1:-11}"
 earlier="${2:-}"
 TARVENOR_EXTRA_PACKAGES="strace unzip" "$root/scripts/setup.sh" forge_rom_sets marks_bench \
-    tarvenor tarvenor-rom-scan cps2mame-mame >/dev/null
+    tarvenor tarvenor-rom-scan tarvenor-snapshot-reader cps2mame-mame >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_STATE_HOME="$work/state" HOME="$work/home"

@@ -66,6 +66,7 @@ tarvenor
 tarvenor-langcheck
 tarvenor-log-keeper
 tarvenor-rom-scan
+tarvenor-snapshot-reader
 tarvenor.cfg
 use-mame.sh"
 for size in 16 22 24 32 48 64 128 256; do

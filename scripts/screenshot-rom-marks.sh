@@ -47,18 +47,11 @@ tip() {
     sleep 0.3
 }
 
-launch() {
-    start_launcher "$program"
-    # A click on the first title makes the window the active one, whose tips show.
-    sleep 0.5
-    xdotool mousemove --window "$window" 100 79 click 1
-}
-
 for language in english nihongo; do
     printf '[General]\r\nlanguage=%s.dat\r\n' "$language" >"$program/tarvenor.cfg"
     rm -rf "$XDG_STATE_HOME"
     ln -sf cps2mame-mame "$program/cps2mame.exe"
-    launch
+    launch_at_corner "$program"
     # The deep check is held, as while a game runs, so that MAME's own verdict shows first.
     for _ in $(seq 400); do
         pkill -STOP -f "tarvenor-rom-scan --deep" && break
@@ -81,7 +74,7 @@ for language in english nihongo; do
     rm "$program/cps2mame.exe"
     printf '#!/bin/sh\n' >"$program/cps2mame.exe"
     chmod +x "$program/cps2mame.exe"
-    launch
+    launch_at_corner "$program"
     sleep 1.5
     tip 0 8-other-emulator
     kill "$launcher"

@@ -45,3 +45,15 @@ prepare_screenshots() {
     trap 'for pid in ${launcher:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
     start_xvfb "$work"
 }
+
+# launch_at_corner PROGRAM_DIR: starts the launcher of PROGRAM_DIR ($launcher), moves its window
+# ($window) to the screen's top-left corner and clicks the first title, which makes it the active
+# window, whose tips show.
+launch_at_corner() {
+    "$1/tarvenor" 2>/dev/null &
+    launcher=$!
+    window="$(wait_for_launcher)" || { echo "the main window did not appear" >&2; exit 1; }
+    xdotool windowmove "$window" 0 0
+    sleep 0.5
+    xdotool mousemove --window "$window" 100 79 click 1
+}

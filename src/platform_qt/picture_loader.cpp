@@ -1,5 +1,6 @@
 #include "platform_qt/picture_loader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
@@ -8,8 +9,31 @@
 #include <unistd.h>
 
 namespace tarvenor {
+namespace {
 
-QImage loadPicture(const QString& path)
+/// Reads a picture from device; scaled down to fit box when box is valid.
+QImage readPicture(QIODevice* device, QSize box)
+{
+    QImageReader reader(device);
+    reader.setAllocationLimit(kPictureAllocationLimitMb);
+    reader.setDecideFormatFromContent(true);
+    if (box.isValid()) {
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > box.width() || size.height() > box.height())) {
+            // A reader that can decode small (JPEG) does; the others are scaled after decoding,
+            // still within the allocation limit.
+            reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        }
+    }
+    QImage picture = reader.read();
+    // A reader that knows no size before decoding: scaled afterwards.
+    if (box.isValid() && !picture.isNull()
+        && (picture.width() > box.width() || picture.height() > box.height()))
+        picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
+QImage loadFile(const QString& path, QSize box)
 {
     // Opened without blocking and kept only when it is a regular file: a FIFO or a device in a
     // picture's place would otherwise hold the window in open() or read().
@@ -27,10 +51,28 @@ QImage loadPicture(const QString& path)
         ::close(fd);
         return {};
     }
-    QImageReader reader(&file);
-    reader.setAllocationLimit(kPictureAllocationLimitMb);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
+    return readPicture(&file, box);
+}
+
+} // namespace
+
+QImage loadPicture(const QString& path)
+{
+    return loadFile(path, QSize());
+}
+
+QImage loadPictureFitting(const QString& path, QSize box)
+{
+    return loadFile(path, box);
+}
+
+QImage decodePictureFitting(const QByteArray& bytes, QSize box)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    return readPicture(&buffer, box);
 }
 
 } // namespace tarvenor

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace tarvenor {
@@ -11,5 +13,12 @@ inline constexpr int kPictureAllocationLimitMb = 64;
 
 /// Decodes a picture file; a null image when it is missing, broken, or too large to decode.
 QImage loadPicture(const QString& path);
+
+/// Decodes a picture file scaled down to fit box, keeping its shape; a picture that fits already
+/// keeps its size. A null image as loadPicture gives one.
+QImage loadPictureFitting(const QString& path, QSize box);
+
+/// The same for a picture's bytes (a file read from a pack).
+QImage decodePictureFitting(const QByteArray& bytes, QSize box);
 
 } // namespace tarvenor

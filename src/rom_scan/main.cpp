@@ -9,38 +9,15 @@
 #include "core/roms/rom_scan.h"
 #include "core/roms/rom_scan_report.h"
 #include "platform/files/player_folder.h"
+#include "platform/processes/helper_priority.h"
 #include "platform/saves/save_temporaries.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <sched.h>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-namespace {
-
-/// The deep check takes only what nothing else wants: the processor's idle time and the disk's.
-/// It ends with the launcher that reads it, even one that was killed while it held the check
-/// stopped for a game: what it has read through is kept, and the next start goes on from there.
-void becomeIdle()
-{
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    ::setpriority(PRIO_PROCESS, 0, 19);
-    sched_param none{};
-    ::sched_setscheduler(0, SCHED_IDLE, &none);
-    constexpr int kWhoProcess = 1;
-    constexpr int kClassIdle = 3;
-    constexpr int kClassShift = 13;
-    ::syscall(SYS_ioprio_set, kWhoProcess, 0, kClassIdle << kClassShift);
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -66,7 +43,11 @@ int main(int argc, char* argv[])
     if (!ec && tarvenor::launcherFolders(self.parent_path()).shared())
         request.installedDir = self.parent_path();
     if (deep) {
-        becomeIdle();
+        // The deep check takes only what nothing else wants, and ends with the launcher that
+        // reads it, even one that was killed while it held the check stopped for a game: what it
+        // has read through is kept, and the next start goes on from there.
+        tarvenor::endWithLauncher();
+        tarvenor::becomeIdle();
         bool written = true;
         tarvenor::deepCheckRomSets(request, [&](const tarvenor::RomScan& scan) {
             written = written && tarvenor::writeAll(STDOUT_FILENO, tarvenor::framedRomScan(scan));

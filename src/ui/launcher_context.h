@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalogue/declarations.h"
+#include "core/previews/snapshot_report.h"
 #include "core/roms/rom_scan.h"
 #include "core/settings/settings_file.h"
 #include "core/texts/language_file.h"
@@ -26,7 +27,8 @@ struct LauncherContext {
     LauncherContext(const LauncherFolders& folders, ProcessStarter& processStarter)
         : programDir(folders.player), installedDir(folders.program), settings(programDir),
           languages(programDir, installedDir), starter(processStarter),
-          romScanner(installedDir / kRomScannerName)
+          romScanner(installedDir / kRomScannerName),
+          snapshotReader(installedDir / kSnapshotReaderName)
     {}
 
     /// The folder of everything the player owns: the program folder, or for a system install the
@@ -39,7 +41,8 @@ struct LauncherContext {
     LanguageFiles languages;
     ProcessStarter& starter;
     ChooserFields chooser;
-    std::filesystem::path romScanner; ///< the program that looks at the ROM sets
+    std::filesystem::path romScanner;     ///< the program that looks at the ROM sets
+    std::filesystem::path snapshotReader; ///< the program that reads the player's snapshots
     /// SDL loaded at once, for pads without a device node (tests drive SDL's virtual pads);
     /// otherwise it is loaded only when a joystick is plugged in.
     bool padsWithoutDevices = false;

@@ -2,9 +2,7 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/catalogue/game_selection.h"
-#include "core/catalogue/preview.h"
 #include "core/settings/startup_settings.h"
-#include "platform_qt/picture_loader.h"
 #include "ui/about_box.h"
 #include "ui/device_dialog.h"
 #include "ui/game_library.h"
@@ -17,13 +15,13 @@
 #include "ui/messages.h"
 #include "ui/option_group.h"
 #include "ui/pad_key_events.h"
+#include "ui/preview_pane.h"
 #include "ui/rom_mark_scan.h"
 #include "ui/window_background.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -95,7 +93,7 @@ void MainWindow::buildControls()
     m_gameList = findChild<QListWidget*>(QStringLiteral("File1"));
     m_notes = std::make_unique<GameListNotes>(m_gameList, m_context.programDir,
                                               [this] { return wording(); });
-    m_preview = findChild<QLabel*>(QStringLiteral("Image1"));
+    m_preview = new PreviewPane(m_context, findChild<QLabel*>(QStringLiteral("Image1")), this);
     for (std::size_t i = 0; i < m_resolution.size(); ++i)
         m_resolution[i] = findChild<QRadioButton*>(QString::fromUtf8(kResolutionControls[i]));
     for (std::size_t i = 0; i < m_checks.size(); ++i)
@@ -207,6 +205,7 @@ bool MainWindow::dolingua()
         m_romMarks->setLanguage(m_context.run.langfilename);
     if (m_library)
         m_library->retranslate();
+    m_preview->retell();
     return true;
 }
 
@@ -236,20 +235,7 @@ void MainWindow::onGameChosen()
 {
     // The list's place maps to the catalogue row through the player's view of the list.
     SelectGame(m_context.run, m_library->chosenRow());
-    const bool shown = ShowPreview(m_context.run, m_context.programDir, m_context.installedDir,
-                                   [this](const std::filesystem::path& path) {
-                                       const QImage picture =
-                                           loadPicture(QFile::decodeName(path.c_str()));
-                                       if (picture.isNull())
-                                           return false;
-                                       m_preview->setPixmap(QPixmap::fromImage(picture));
-                                       m_preview->resize(picture.size());
-                                       return true;
-                                   });
-    if (!shown) {
-        m_preview->clear();
-        m_preview->resize(0, 0);
-    }
+    m_preview->show();
     refreshRunTip();
 }
 
@@ -355,6 +341,7 @@ void MainWindow::startAfterFirstFrame()
     m_romMarks->setGameRunning(m_games->anyRunning());
     m_romMarks->refresh();
     m_library->firstFrameShown();
+    m_preview->prepare();
     startPads();
 }
 

@@ -28,6 +28,7 @@ class GameLibrary;
 class GameListNotes;
 class GameSessionEvents;
 class PadKeyEvents;
+class PreviewPane;
 class RomMarkScan;
 
 /// The main window: game list, preview, options and the buttons that run the emulator and open
@@ -103,7 +104,7 @@ private:
     bool m_firstFramePainted = false;
     PadKeyEvents* m_pads = nullptr;
     RomMarkScan* m_romMarks = nullptr;
-    QLabel* m_preview = nullptr;
+    PreviewPane* m_preview = nullptr; ///< Image1: the picture and where it came from
     std::array<QRadioButton*, 6> m_resolution{};
     std::array<QCheckBox*, 6> m_checks{};
 

@@ -4,6 +4,7 @@
 // A seam the scan takes from the platform directly: the scanner is a program of its own, and
 // starting it and collecting its end are operating-system services the event loop waits on.
 #include "platform/processes/helper_process.h"
+#include "ui/helper_reaping.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,10 +26,6 @@ namespace {
 
 // Far beyond a real report (101 marks and their archives' paths).
 constexpr std::size_t kMostReportBytes = 16 * 1024 * 1024;
-
-// How soon, and at most how seldom, a scanner that was told to end is looked for, to reap it.
-constexpr int kReapMs = 500;
-constexpr int kReapMostMs = 60000;
 
 // Sets are copied in a file at a time, and a save touches its folder more than once: changes
 // that come close together start one scan.
@@ -179,28 +176,9 @@ bool RomMarkScan::takeReports()
 
 void RomMarkScan::stopHelper()
 {
-    if (!m_output)
-        return;
-    ::close(static_cast<int>(m_output->socket()));
-    delete m_output;
-    m_output = nullptr;
     // The scanner has written its last, or is stuck: either way it is not waited for here. One
-    // still running is asked to end and reaped a little later.
-    const pid_t helper = std::exchange(m_helper, -1);
-    if (reapIfEnded(helper))
-        return;
-    ::kill(helper, SIGKILL);
-    reapLater(helper, kReapMs);
-}
-
-void RomMarkScan::reapLater(pid_t helper, int afterMs)
-{
-    // A scanner stuck in a mount that never answers cannot end even when killed: it is looked
-    // for less and less often, so that the launcher stays idle meanwhile.
-    QTimer::singleShot(afterMs, this, [this, helper, afterMs] {
-        if (!reapIfEnded(helper))
-            reapLater(helper, std::min(afterMs * 2, kReapMostMs));
-    });
+    // still running is asked to end and reaped later.
+    ui::stopHelper(this, m_output, m_helper);
 }
 
 void RomMarkScan::take(const RomScan& scan)

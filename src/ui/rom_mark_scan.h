@@ -60,7 +60,6 @@ private:
     /// Takes the whole reports that have come; false when what came is no report.
     bool takeReports();
     void stopHelper();
-    void reapLater(pid_t helper, int afterMs);
     void take(const RomScan& scan);
     void finished();
 

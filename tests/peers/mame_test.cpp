@@ -4,7 +4,9 @@
 // own list, the machine runs and MAME ends well. MAME runs headless through a mame.ini of the
 // test's own, since the adapter passes on only the launcher's words.
 #include "core/catalogue/catalogue.h"
+#include "core/previews/snapshot_search.h"
 #include "core/runs/command_line.h"
+#include "platform_qt/picture_loader.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -134,4 +136,41 @@ TEST(RealMame, GeneratedSetsRunAndAMissingFileIsNamed)
     EXPECT_NE(output.find("No game chosen: pick a title in the list, then Run This Game"),
               std::string::npos)
         << output;
+}
+
+// A snapshot that MAME itself saves (a timed run ends with one, numbered as F12 numbers them) is
+// the picture the preview finds and shows, in the snapshot folder of the mame.ini that MAME reads.
+TEST(RealMame, ASnapshotMameSavesIsThePreview)
+{
+    if (!mameInstalled())
+        GTEST_SKIP() << "mame is not installed (Debian package mame); scripts/check-mame.sh "
+                        "installs it";
+    TempDir folder;
+    const std::string make = std::string(TARVENOR_MAKE_ROM_SETS) + " '" + (folder / "roms").string()
+                             + "' ssf2 >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const std::filesystem::path home = folder / "home";
+    std::filesystem::create_directories(home / ".mame");
+    std::ofstream(home / ".mame" / "mame.ini")
+        << "video none\nsound none\nseconds_to_run 2\nsnapshot_directory $HOME/shots\n";
+    std::string output;
+    ASSERT_EQ(tarvenor::test::runProgram({TARVENOR_ADAPTER, "ssf2", "-nowindow"},
+                                         {"HOME=" + home.string()}, {}, folder.path(), &output),
+              0)
+        << output;
+    RomPlace place;
+    place.emulator = TARVENOR_ADAPTER;
+    place.mame = true;
+    const SnapshotPlaces places = snapshotPlacesFor(place, home.c_str());
+    SnapshotPackIndex index({});
+    const std::vector<SnapshotPicture> found =
+        snapshotCandidates(places, snapshotSetNames("ssf2 ", true), index);
+    ASSERT_FALSE(found.empty()) << "MAME saved no snapshot under " << (home / "shots") << "\n"
+                                << output;
+    EXPECT_EQ(found.front().where().parent_path(), home / "shots" / "ssf2");
+    const QImage shown =
+        loadPictureFitting(QString::fromStdString(found.front().where().string()), QSize(201, 137));
+    EXPECT_FALSE(shown.isNull()) << found.front().where();
+    EXPECT_LE(shown.width(), 201);
+    EXPECT_LE(shown.height(), 137);
 }

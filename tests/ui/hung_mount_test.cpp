@@ -1,5 +1,5 @@
-// A ROM folder on a mount that never answers: the launcher's window closes and the program ends,
-// whatever the scan of that folder is doing.
+// A ROM folder or a snapshot folder on a mount that never answers: the launcher's window closes
+// and the program ends, whatever the scan or the snapshot search in that folder is doing.
 #include "platform/processes/process_starter.h"
 #include "temp_dir.h"
 #include "ui/launcher_run.h"
@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -57,12 +59,19 @@ std::optional<int> endOf(pid_t pid, std::chrono::seconds limit)
 } // namespace
 
 // The launcher as the program runs it, in a process of its own: its window closes once the scan
-// is stuck in the mount.
+// or the snapshot search is stuck in the mount.
 TEST(HungMountLauncher, DISABLED_ClosesWhenTheScanIsStuck)
 {
     const char* program = std::getenv("TARVENOR_TEST_PROGRAM");
     const char* asked = std::getenv("TARVENOR_TEST_ASKED_FD");
     ASSERT_TRUE(program && asked);
+    // A game is chosen once the window is up, as a player would: its snapshot is looked for.
+    QTimer::singleShot(0, [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* list = window->findChild<QListWidget*>(QStringLiteral("File1")))
+                list->setCurrentRow(0);
+        }
+    });
     QSocketNotifier stuck(std::atoi(asked), QSocketNotifier::Read);
     QObject::connect(&stuck, &QSocketNotifier::activated, [] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -76,7 +85,15 @@ TEST(HungMountLauncher, DISABLED_ClosesWhenTheScanIsStuck)
     ::_exit(status == 0 ? 0 : 3);
 }
 
-TEST(HungMount, TheProgramEndsAsItsWindowClosesWhateverTheScanIsDoing)
+// Which folder beside the stand-in emulator hangs: its ROM sets, or its snapshots.
+class HungMount : public testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Folders, HungMount, testing::Values("roms", "snap"),
+                         [](const testing::TestParamInfo<const char*>& folder) {
+                             return std::string(folder.param);
+                         });
+
+TEST_P(HungMount, TheProgramEndsAsItsWindowClosesWhateverItsHelpersAreDoing)
 {
 #ifndef TARVENOR_HUNG_MOUNT
     GTEST_SKIP() << "built without libfuse3";
@@ -85,10 +102,12 @@ TEST(HungMount, TheProgramEndsAsItsWindowClosesWhateverTheScanIsDoing)
         GTEST_SKIP() << "needs root and /dev/fuse to mount a file system";
     TempDir program;
     std::filesystem::copy_file(TARVENOR_ROM_SCANNER, program / "tarvenor-rom-scan");
+    std::filesystem::copy_file(TARVENOR_SNAPSHOT_READER, program / "tarvenor-snapshot-reader");
     writeFile(program / "cps2mame.exe", "#!/bin/sh\n");
     ::chmod((program / "cps2mame.exe").c_str(), 0755);
-    const auto roms = program / "roms";
-    std::filesystem::create_directory(roms);
+    std::filesystem::create_directory(program / "roms");
+    std::filesystem::create_directory(program / "snap");
+    const auto hung = program / GetParam();
 
     int asked[2];
     ASSERT_EQ(::pipe2(asked, O_CLOEXEC), 0);
@@ -96,18 +115,18 @@ TEST(HungMount, TheProgramEndsAsItsWindowClosesWhateverTheScanIsDoing)
     ASSERT_GE(mount, 0);
     if (mount == 0) {
         ::dup2(asked[1], STDOUT_FILENO);
-        ::execl(TARVENOR_HUNG_MOUNT, TARVENOR_HUNG_MOUNT, roms.c_str(), nullptr);
+        ::execl(TARVENOR_HUNG_MOUNT, TARVENOR_HUNG_MOUNT, hung.c_str(), nullptr);
         _exit(127);
     }
     ::close(asked[1]);
     const auto unmount = [&] {
         ::kill(mount, SIGKILL);
         ::waitpid(mount, nullptr, 0);
-        ::umount2(roms.c_str(), MNT_DETACH);
+        ::umount2(hung.c_str(), MNT_DETACH);
     };
-    for (int look = 0; look < 500 && !isMounted(roms); ++look)
+    for (int look = 0; look < 500 && !isMounted(hung); ++look)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!isMounted(roms)) {
+    if (!isMounted(hung)) {
         unmount();
         GTEST_SKIP() << "the file system could not be mounted here";
     }

@@ -40,8 +40,9 @@ void LauncherFixture::writeSnap(const std::string& name, const QByteArray& bytes
 ui::MainWindow& LauncherFixture::start(ProcessStarter* starter)
 {
     form = std::make_unique<ui::MainWindow>(dir.path(), starter ? *starter : recorder);
-    // The scanner as built, not a copy in each test's program directory.
+    // The helpers as built, not a copy in each test's program directory.
     form->context().romScanner = TARVENOR_ROM_SCANNER;
+    form->context().snapshotReader = TARVENOR_SNAPSHOT_READER;
     loaded = form->load();
     return *form;
 }

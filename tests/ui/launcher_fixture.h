@@ -5,6 +5,8 @@
 
 class QAbstractButton;
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,21 @@ class QAbstractButton;
 #include <memory>
 
 namespace tarvenor::test {
+
+/// HOME in folder while it lives: no mame.ini of the machine's adds folders to MAME's ROM path.
+class HomeIn {
+public:
+    explicit HomeIn(const std::filesystem::path& folder) : m_old(qgetenv("HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(QString::fromStdString(folder.string())));
+    }
+    ~HomeIn() { qputenv("HOME", m_old); }
+    HomeIn(const HomeIn&) = delete;
+    HomeIn& operator=(const HomeIn&) = delete;
+
+private:
+    QByteArray m_old;
+};
 
 /// Records the commands the launcher would start, and answers with a chosen failure.
 class RecordingStarter : public ProcessStarter {

@@ -35,21 +35,6 @@ using namespace tarvenor::test;
 namespace {
 
 /// The file names of a ROM set as MAME 0.251 lists them.
-/// HOME in folder while it lives: no mame.ini of the machine's adds folders to MAME's ROM path.
-class HomeIn {
-public:
-    explicit HomeIn(const std::filesystem::path& folder) : m_old(qgetenv("HOME"))
-    {
-        qputenv("HOME", QFile::encodeName(QString::fromStdString(folder.string())));
-    }
-    ~HomeIn() { qputenv("HOME", m_old); }
-    HomeIn(const HomeIn&) = delete;
-    HomeIn& operator=(const HomeIn&) = delete;
-
-private:
-    QByteArray m_old;
-};
-
 /// A program folder whose cps2mame.exe links to the MAME adapter (a stand-in), with ssf2 kept as
 /// ssf2Place in roms/ and the QSound set beside it, both CRC-forged.
 void layOutMameAdapterWith(const std::filesystem::path& dir, const std::string& ssf2Place)

@@ -15,11 +15,13 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,9 +222,9 @@ TEST_F(RomMarkScanSteps, ARomFolderThatAppearsLaterIsLookedIn)
     EXPECT_TRUE(QTest::qWaitFor([&] { return called("scan english.dat 3") > 0; }, 10000));
 }
 
-// The deep check ends with the launcher that reads it, even one that was killed: it never goes
-// on reading the disk for no one.
-TEST(RomScanner, TheDeepCheckEndsWithTheLauncherThatStartedIt)
+// The deep check and the snapshot reader end with the launcher that reads them, even one that was
+// killed: they never go on reading the disk for no one.
+TEST(HelperPrograms, EndWithTheLauncherThatStartedThem)
 {
     TempDir dir;
     writeFile(dir / "cps2mame-mame", "#!/bin/sh\n");
@@ -230,16 +232,14 @@ TEST(RomScanner, TheDeepCheckEndsWithTheLauncherThatStartedIt)
     std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
     writeRomSet(dir / "roms" / "ssf2.zip", "ssf2", RomFill::Forged);
     writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
-    // The check's report goes into a pipe that is full and that no one reads, but that stays
-    // open: the check waits there for ever, unless it ends with the launcher.
+    // What the helper writes goes into a pipe that is full and that no one reads, but that stays
+    // open: the helper waits there for ever, unless it ends with the launcher.
     int report[2];
     ASSERT_EQ(::pipe2(report, O_CLOEXEC | O_NONBLOCK), 0);
     const std::string filler(4096, 'x');
     while (::write(report[1], filler.data(), filler.size()) > 0) {
     }
-    int told[2];
-    ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
-    // Everything the stand-in launcher needs is made before it forks: it only starts the check.
+    // Everything the stand-in launcher needs is made before it forks: it only starts the helper.
     ::fcntl(report[1], F_SETFL, ::fcntl(report[1], F_GETFL) & ~O_NONBLOCK);
     std::vector<std::string> environment = {"HOME=" + dir.path().string(),
                                             "XDG_STATE_HOME=" + (dir / "state").string()};
@@ -252,40 +252,61 @@ TEST(RomScanner, TheDeepCheckEndsWithTheLauncherThatStartedIt)
     for (std::string& variable : environment)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string program = dir.path().string();
-    std::string name = "tarvenor-rom-scan", deepFlag = "--deep", language = "english.dat";
-    char* argv[] = {name.data(), deepFlag.data(), program.data(), language.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
-    const pid_t launcher = ::fork();
-    ASSERT_GE(launcher, 0);
-    if (launcher == 0) {
-        // A stand-in for the launcher: it starts the deep check, says its id, and waits.
+    std::string program = dir.path().string();
+    // Each says that it ends with its launcher before it takes its own priority.
+    struct Helper {
+        const char* path;
+        std::vector<std::string> args;
+        std::function<bool(pid_t)> prioritySet;
+    };
+    const Helper helpers[] = {
+        {TARVENOR_ROM_SCANNER,
+         {"tarvenor-rom-scan", "--deep", program, "english.dat"},
+         [](pid_t pid) { return ::sched_getscheduler(pid) == SCHED_IDLE; }},
+        {TARVENOR_SNAPSHOT_READER,
+         {"tarvenor-snapshot-reader", program, "ssf2 "},
+         [](pid_t pid) { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid)) == 10; }},
+    };
+    for (const Helper& helper : helpers) {
+        SCOPED_TRACE(helper.path);
+        std::vector<std::string> args = helper.args;
+        std::vector<char*> argv;
+        for (std::string& word : args)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        int told[2];
+        ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+        const pid_t launcher = ::fork();
+        ASSERT_GE(launcher, 0);
+        if (launcher == 0) {
+            // A stand-in for the launcher: it starts the helper, says its id, and waits.
+            pid_t scanner = -1;
+            if (::posix_spawn(&scanner, helper.path, &actions, nullptr, argv.data(), envp.data())
+                != 0)
+                _exit(1);
+            [[maybe_unused]] const auto said = ::write(told[1], &scanner, sizeof scanner);
+            for (;;)
+                ::pause();
+        }
+        ::close(told[1]);
         pid_t scanner = -1;
-        if (::posix_spawn(&scanner, TARVENOR_ROM_SCANNER, &actions, nullptr, argv, envp.data())
-            != 0)
-            _exit(1);
-        [[maybe_unused]] const auto said = ::write(told[1], &scanner, sizeof scanner);
-        for (;;)
-            ::pause();
+        ASSERT_EQ(::read(told[0], &scanner, sizeof scanner), static_cast<ssize_t>(sizeof scanner));
+        ::close(told[0]);
+        ASSERT_GT(scanner, 1);
+        // Whatever the test comes to, the helper does not outlive it.
+        const std::unique_ptr<pid_t, void (*)(pid_t*)> endAtLast(
+            &scanner, [](pid_t* p) { ::kill(*p, SIGKILL); });
+        // Once at its priority, it has said that it ends with its launcher.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return helper.prioritySet(scanner); }, 60000));
+        ::kill(launcher, SIGKILL);
+        ::waitpid(launcher, nullptr, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended(scanner); }, 60000))
+            << "the helper ended with the launcher";
     }
     posix_spawn_file_actions_destroy(&actions);
-    ::close(told[1]);
-    pid_t scanner = -1;
-    ASSERT_EQ(::read(told[0], &scanner, sizeof scanner), static_cast<ssize_t>(sizeof scanner));
-    ::close(told[0]);
-    ASSERT_GT(scanner, 1);
-    // Whatever the test comes to, the check does not outlive it.
-    const std::unique_ptr<pid_t, void (*)(pid_t*)> endAtLast(&scanner,
-                                                             [](pid_t* p) { ::kill(*p, SIGKILL); });
-    // Once at idle priority, it has said that it ends with its launcher.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return ::sched_getscheduler(scanner) == SCHED_IDLE; }, 60000));
-    ::kill(launcher, SIGKILL);
-    ::waitpid(launcher, nullptr, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(scanner); }, 60000))
-        << "the check ended with the launcher";
     ::close(report[0]);
     ::close(report[1]);
 }

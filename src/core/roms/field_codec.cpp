@@ -28,6 +28,29 @@ std::optional<std::size_t> fieldLength(std::string_view digits)
     return size;
 }
 
+FieldTaken takeField(std::string& stream)
+{
+    FieldTaken taken;
+    const std::size_t newline = stream.find('\n');
+    // A length has at most 20 digits: anything longer without a line break is no field.
+    if (newline == std::string::npos) {
+        taken.failed = stream.size() > 20;
+        return taken;
+    }
+    const std::optional<std::size_t> size =
+        fieldLength(std::string_view(stream).substr(0, newline));
+    if (!size) {
+        taken.failed = true;
+        return taken;
+    }
+    if (*size > stream.size() - newline - 1)
+        return taken; // not all there yet
+    taken.complete = true;
+    taken.field = stream.substr(newline + 1, *size);
+    stream.erase(0, newline + 1 + *size);
+    return taken;
+}
+
 std::optional<std::string_view> FieldReader::field()
 {
     const std::size_t newline = m_rest.find('\n');

@@ -17,6 +17,16 @@ void putNumber(std::string& out, std::uint64_t number);
 /// one.
 std::optional<std::size_t> fieldLength(std::string_view digits);
 
+/// Takes the first whole field off the front of stream, as a helper program's records come
+/// through a pipe: complete when one was there (its bytes in field), neither while it has not all
+/// come, failed when the stream cannot be fields.
+struct FieldTaken {
+    bool complete = false;
+    bool failed = false;
+    std::string field;
+};
+FieldTaken takeField(std::string& stream);
+
 /// Reads fields back; every read gives nullopt once anything is not as putField wrote it.
 class FieldReader {
 public:

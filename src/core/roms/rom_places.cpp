@@ -34,19 +34,24 @@ std::vector<std::filesystem::path> emulatorSearchFolders(const std::filesystem::
     return programSearchPlaces(programDir, pathValue);
 }
 
+RomPlace emulatorFor(const std::filesystem::path& programDir, const char* pathValue)
+{
+    RomPlace place;
+    place.emulator =
+        findProgram("cps2mame.exe", emulatorSearchFolders(programDir, pathValue)).found;
+    place.mame = !place.emulator.empty() && isMameAdapter(place.emulator);
+    return place;
+}
+
 RomPlace romPlaceFor(const std::filesystem::path& programDir, const char* pathValue,
                      const char* home)
 {
-    const ProgramLookup lookup =
-        findProgram("cps2mame.exe", emulatorSearchFolders(programDir, pathValue));
-    RomPlace place;
-    place.emulator = lookup.found;
-    place.print = lookup.found.string();
-    if (lookup.found.empty())
+    RomPlace place = emulatorFor(programDir, pathValue);
+    place.print = place.emulator.string();
+    if (place.emulator.empty())
         return place;
-    const std::filesystem::path base = lookup.found.parent_path();
-    place.mame = isMameAdapter(lookup.found);
-    place.print += "|" + printOf(lookup.found, false) + "|" + printOf(lookup.found, true);
+    const std::filesystem::path base = place.emulator.parent_path();
+    place.print += "|" + printOf(place.emulator, false) + "|" + printOf(place.emulator, true);
     if (place.mame) {
         // The folders MAME is given on a Run, found as the adapter finds them.
         const MameIni ini = readMameIni(home);

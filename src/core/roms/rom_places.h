@@ -32,6 +32,10 @@ bool isMameAdapter(const std::filesystem::path& emulator);
 std::vector<std::filesystem::path> emulatorSearchFolders(const std::filesystem::path& programDir,
                                                          const char* pathValue);
 
+/// The emulator that Run would start for the launcher in programDir, and whether it is the MAME
+/// adapter; no folder it uses is looked at (folders and print stay empty).
+RomPlace emulatorFor(const std::filesystem::path& programDir, const char* pathValue);
+
 /// Where the marks come from for the launcher in programDir. home is the HOME that MAME and its
 /// adapter read mame.ini from.
 RomPlace romPlaceFor(const std::filesystem::path& programDir, const char* pathValue,

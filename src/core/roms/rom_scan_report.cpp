@@ -119,24 +119,12 @@ std::string framedRomScan(const RomScan& scan)
 
 FrameTaken takeRomScanFrame(std::string& stream)
 {
+    const FieldTaken field = takeField(stream);
     FrameTaken taken;
-    const std::size_t newline = stream.find('\n');
-    // A length has at most 20 digits: anything longer without a line break is no frame.
-    if (newline == std::string::npos) {
-        taken.failed = stream.size() > 20;
-        return taken;
-    }
-    const std::optional<std::size_t> size =
-        fieldLength(std::string_view(stream).substr(0, newline));
-    if (!size) {
-        taken.failed = true;
-        return taken;
-    }
-    if (*size > stream.size() - newline - 1)
-        return taken; // not all there yet
-    taken.complete = true;
-    taken.scan = decodeRomScan(std::string_view(stream).substr(newline + 1, *size));
-    stream.erase(0, newline + 1 + *size);
+    taken.complete = field.complete;
+    taken.failed = field.failed;
+    if (field.complete)
+        taken.scan = decodeRomScan(field.field);
     return taken;
 }
 

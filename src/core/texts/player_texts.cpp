@@ -133,6 +133,16 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::DateFormat, "date_format", "%Y-%m-%d"},
     {Text::MonthNames, "month_names",
      "January,February,March,April,May,June,July,August,September,October,November,December"},
+    {Text::PreviewOwn, "preview_own", "The launcher's preview picture: %1"},
+    {Text::PreviewSnapshot, "preview_snapshot", "Your snapshot: %1"},
+    {Text::PreviewNone, "preview_none",
+     "No picture of this game yet. Your own goes in %1: the game's name, one blank, then .gif."},
+    {Text::PreviewNoneMame, "preview_none_mame",
+     "Or press F12 while the game runs in MAME: MAME keeps the snapshot in %1, and it shows here."},
+    {Text::PreviewNoneSnap, "preview_none_snap",
+     "Or put a snapshot of the game, %1, in %2, and it shows here."},
+    {Text::PreviewWithoutBlank, "preview_without_blank",
+     "%1 is there, but without the blank before .gif it is no game's preview: rename it to %2."},
 }};
 
 const std::array<CountedEntry, kCountedCount> kCountedTable{{

@@ -117,6 +117,13 @@ enum class Text : std::uint8_t {
     CountsAsOne,
     DateFormat,
     MonthNames,
+    // Where the preview's picture came from, in its tip and accessible description.
+    PreviewOwn,
+    PreviewSnapshot,
+    PreviewNone,
+    PreviewNoneMame,
+    PreviewNoneSnap,
+    PreviewWithoutBlank,
     Count
 };
 

@@ -52,27 +52,31 @@ std::string expanded(std::string_view entry, const EnvironmentLookup& environmen
 
 std::string rompathInIni(std::string_view iniText)
 {
-    std::string rompath;
+    return mameIniValue(iniText, "rompath");
+}
+
+std::string mameIniValue(std::string_view iniText, std::string_view key)
+{
+    std::string found;
     while (!iniText.empty()) {
         const std::size_t end = iniText.find('\n');
         std::string_view line = iniText.substr(0, end);
         iniText.remove_prefix(end == std::string_view::npos ? iniText.size() : end + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        constexpr std::string_view kKey = "rompath";
-        if (!line.starts_with(kKey) || line.size() == kKey.size()
-            || (line[kKey.size()] != ' ' && line[kKey.size()] != '\t'))
+        if (key.empty() || !line.starts_with(key) || line.size() == key.size()
+            || (line[key.size()] != ' ' && line[key.size()] != '\t'))
             continue;
-        std::string_view value = line.substr(kKey.size());
+        std::string_view value = line.substr(key.size());
         const std::size_t first = value.find_first_not_of(" \t");
         value = first == std::string_view::npos ? std::string_view() : value.substr(first);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
             value.remove_suffix(1);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        rompath = std::string(value); // MAME keeps the last one it reads
+        found = std::string(value); // MAME keeps the last one it reads
     }
-    return rompath;
+    return found;
 }
 
 std::string rompathWithLocalRoms(std::string_view configured)

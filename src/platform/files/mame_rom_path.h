@@ -11,6 +11,10 @@ namespace tarvenor {
 /// The rompath that a mame.ini's text sets, or "" when it sets none.
 std::string rompathInIni(std::string_view iniText);
 
+/// The value that a mame.ini's text sets for key (its last line for key, quotes taken off), or ""
+/// when it sets none.
+std::string mameIniValue(std::string_view iniText, std::string_view key);
+
 /// MAME's ROM path with the folder beside the emulator in front: "roms;" + configured, unless
 /// configured already names it.
 std::string rompathWithLocalRoms(std::string_view configured);
