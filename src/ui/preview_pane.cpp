@@ -165,6 +165,18 @@ void PreviewPane::show()
     startReader();
 }
 
+void PreviewPane::clear()
+{
+    ++m_generation;
+    stopReader();
+    m_searching = false;
+    m_origin = PreviewOrigin{};
+    m_image->clear();
+    m_image->resize(0, 0);
+    m_image->setToolTip(QString());
+    m_image->setAccessibleDescription(QString());
+}
+
 void PreviewPane::prepare()
 {
     if (m_preparerOutput)

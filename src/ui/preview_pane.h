@@ -40,6 +40,9 @@ public:
     /// ShowPreview for the chosen game; then, without its own preview, its snapshot.
     void show();
 
+    /// No game is chosen: the picture and its tip go, and no search goes on.
+    void clear();
+
     /// Reads the snapshot packs' directories in the background, so that the first search
     /// finds them ready.
     void prepare();
