@@ -92,6 +92,7 @@ GameLibrary::GameLibrary(QListWidget* list, QWidget* heading, std::filesystem::p
     });
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
+    m_viewport = m_list->viewport();
     buildMenu();
 }
 
@@ -348,8 +349,9 @@ bool GameLibrary::eventFilter(QObject* watched, QEvent* event)
         openMenuFromKeyboard();
         return true;
     }
-    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
-        m_empty->setGeometry(m_list->viewport()->rect());
+    // Compared, never asked: the list may be half taken down when its viewport's last events come.
+    if (watched == m_viewport && event->type() == QEvent::Resize && m_empty)
+        m_empty->setGeometry(static_cast<QWidget*>(watched)->rect());
     return false;
 }
 

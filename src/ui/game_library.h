@@ -5,6 +5,7 @@
 #include "core/texts/player_texts.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <array>
 #include <filesystem>
@@ -90,7 +91,8 @@ private:
     bool m_shown = false;
     bool m_marksKnown = false; ///< the ROM sets have been looked at once
     Wording m_words;           ///< the list's words in the current language, read when it changes
-    QLabel* m_empty = nullptr;
+    QPointer<QLabel> m_empty;  ///< goes with the viewport, its parent
+    const QObject* m_viewport = nullptr; ///< the list's viewport, watched for its size
     QMenu* m_menu = nullptr;
     QAction* m_favourite = nullptr;
     int m_menuRow = -1; ///< the row "Favourite" marks: the one the menu was opened on
