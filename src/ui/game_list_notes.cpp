@@ -40,7 +40,7 @@ private:
 } // namespace
 
 GameListNotes::GameListNotes(QListWidget* list, std::function<Plays()> readPlays,
-                             std::function<Wording()> wording)
+                             std::function<const Wording&()> wording)
     : m_list(list), m_readPlays(std::move(readPlays)), m_wording(std::move(wording))
 {}
 
@@ -83,7 +83,7 @@ QString GameListNotes::description(int row) const
     if (!m_plays)
         m_plays = m_readPlays ? m_readPlays() : Plays{};
     QStringList notes;
-    const Wording words = m_wording();
+    const Wording& words = m_wording();
     // The star is never shown by the mark alone.
     if (m_library && m_library->isFavourite(row))
         notes << QString::fromStdString(words(Text::RowFavourite));

@@ -29,7 +29,7 @@ public:
     /// `readPlays` reads the play history; it is read once after each change of the notes, when
     /// a row's words are first asked for, never once per row.
     GameListNotes(QListWidget* list, std::function<Plays()> readPlays,
-                  std::function<Wording()> wording);
+                  std::function<const Wording&()> wording);
 
     /// The list's item for a title: its tip and accessible description come from these notes.
     QListWidgetItem* makeItem(int row, const QString& title) const;
@@ -60,7 +60,7 @@ public:
 private:
     QListWidget* m_list;
     std::function<Plays()> m_readPlays;
-    std::function<Wording()> m_wording;
+    std::function<const Wording&()> m_wording;
     QListWidgetItem* itemOf(int row) const;
 
     std::optional<RomMarks> m_marks;      ///< what the list shows of the ROM sets

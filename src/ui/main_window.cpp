@@ -95,7 +95,7 @@ void MainWindow::buildControls()
     m_gameList = findChild<QListWidget*>(QStringLiteral("File1"));
     m_notes = std::make_unique<GameListNotes>(
         m_gameList, [dir = m_context.programDir] { return PlayHistory(dir).readLibrary().plays; },
-        [this] { return wording(); });
+        [this]() -> const Wording& { return wording(); });
     m_preview = findChild<QLabel*>(QStringLiteral("Image1"));
     for (std::size_t i = 0; i < m_resolution.size(); ++i)
         m_resolution[i] = findChild<QRadioButton*>(QString::fromUtf8(kResolutionControls[i]));

@@ -26,7 +26,7 @@ protected:
                 ++reads;
                 return plays;
             },
-            [] { return Wording(); });
+            [this]() -> const Wording& { return words; });
     }
 
     /// The list in the given order of catalogue rows, as a view lays it out.
@@ -47,6 +47,7 @@ protected:
 
     QListWidget list;
     GameListNotes::Plays plays;
+    Wording words; ///< English throughout
     int reads = 0;
     std::unique_ptr<GameListNotes> notes;
 };
