@@ -3,7 +3,10 @@
 // With --deep, one window then waits for the deep check to call every title's set damaged (as
 // it does for forge_rom_sets' CRC-forged sets) and tells how long that took and the longest gap
 // between two ticks of a 10 ms timer on the window's thread meanwhile.
-// Usage: QT_QPA_PLATFORM=offscreen marks_bench PROGRAM_DIR [ROUNDS] [--deep]
+// With --played, every title has been played first, so each row has notes to tell.
+// Usage: QT_QPA_PLATFORM=offscreen marks_bench PROGRAM_DIR [ROUNDS] [--deep] [--played]
+#include "core/catalogue/catalogue.h"
+#include "core/runs/play_history.h"
 #include "platform/processes/process_starter.h"
 #include "ui/main_window.h"
 
@@ -82,6 +85,12 @@ int main(int argc, char* argv[])
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 11;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    if (argc > 4 && std::string(argv[4]) == "--played") {
+        for (const tarvenor::GameEntry& entry : tarvenor::kCatalogue) {
+            if (!tarvenor::PlayHistory(dir).add(entry.position, 60, "2026-12-14"))
+                return 1;
+        }
+    }
     std::vector<double> ms;
     for (int round = 0; round < rounds; ++round) {
         tarvenor::DetachedProcessStarter starter(dir);

@@ -91,8 +91,9 @@ void MainWindow::buildControls()
     buildMainWindowControls(this);
 
     m_gameList = findChild<QListWidget*>(QStringLiteral("File1"));
-    m_notes = std::make_unique<GameListNotes>(m_gameList, m_context.programDir,
-                                              [this] { return wording(); });
+    m_notes = std::make_unique<GameListNotes>(
+        m_gameList, [dir = m_context.programDir] { return PlayHistory(dir).readLibrary().plays; },
+        [this]() -> const Wording& { return wording(); });
     m_preview = new PreviewPane(m_context, findChild<QLabel*>(QStringLiteral("Image1")), this);
     for (std::size_t i = 0; i < m_resolution.size(); ++i)
         m_resolution[i] = findChild<QRadioButton*>(QString::fromUtf8(kResolutionControls[i]));
@@ -174,9 +175,7 @@ void MainWindow::games()
 {
     for (const GameEntry& entry : kCatalogue) {
         const QString title = toQString(entry.title);
-        m_gameList->insertItem(entry.position, title);
-        // Long titles are cut by the list's width; the tip shows them whole.
-        m_gameList->item(entry.position)->setToolTip(title);
+        m_gameList->insertItem(entry.position, m_notes->makeItem(entry.position, title));
     }
     startWithoutSelection(m_gameList);
 }
@@ -193,10 +192,8 @@ bool MainWindow::dolingua()
     m_wording = Wording::read(m_context.languages, m_context.run.langfilename);
     assignCaptions(this, CaptionWindow::MainWindow, *captions);
     // A later choice: the titles' notes speak the new language, whether or not their marks change.
-    if (m_wordingShown && m_notes) {
-        for (const GameEntry& entry : kCatalogue)
-            m_notes->showRowNotes(entry.position);
-    }
+    if (m_wordingShown && m_notes)
+        m_notes->refresh();
     m_wordingShown = true;
     // The chooser comes into being, hidden, when its captions are first set.
     assignCaptions(loadLanguageChooser(), CaptionWindow::LanguageChooser, *captions);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -232,6 +233,16 @@ TEST_F(LibraryWindow, EachViewAndOrderListsItsRowsAndRunsTheRowChosen)
             EXPECT_EQ(item->data(Qt::AccessibleDescriptionRole).toString().startsWith("Favourite"),
                       favourite)
                 << name << " " << row;
+        }
+        // The tip shown over the first place speaks of the title that stands there.
+        {
+            const QListWidgetItem* first = file1()->item(0);
+            const QPoint at = file1()->visualItemRect(first).center();
+            QHelpEvent help(QEvent::ToolTip, at, file1()->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(file1()->viewport(), &help);
+            EXPECT_TRUE(QToolTip::text().startsWith(first->text())) << name;
+            EXPECT_EQ(QToolTip::text(), first->toolTip()) << name;
+            QToolTip::hideText();
         }
         // The last place and the second: the row that stands there runs.
         for (const int place : {file1()->count() - 1, 1}) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <array>
@@ -50,6 +51,20 @@ protected:
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         // The navigator hears of it through a queued call.
+        QCoreApplication::processEvents();
+    }
+    /// The pads' own timer runs until it has nothing left to do, or has fired `times` times:
+    /// whatever a held control would bring (a repeat comes at one firing) has come by then,
+    /// however slowly the machine runs, and nothing is left to come when it is idle.
+    static void runPadTimer(ui::PadKeyEvents& pads, int times = 3)
+    {
+        QTimer* timer = pads.findChild<QTimer*>();
+        ASSERT_NE(timer, nullptr);
+        int fired = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(timer, &QTimer::timeout, [&] { ++fired; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !timer->isActive() || fired >= times; }, 10000));
+        QObject::disconnect(counting);
         QCoreApplication::processEvents();
     }
     /// A press and a release, each read as the launcher's timer would.
@@ -98,7 +113,7 @@ TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndStartRuns)
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     pads.poll();
     const int row = games->currentRow();
-    QTest::qWait(200);
+    runPadTimer(pads);
     EXPECT_EQ(games->currentRow(), row) << "let go, it stops";
 
     tap(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
@@ -241,7 +256,7 @@ TEST_F(PadDriving, NothingReachesTheLauncherWhileAnotherWindowIsActive)
     game.hide();
     activate(form.get());
     pads.poll();
-    QTest::qWait(600);
+    runPadTimer(*form->padKeyEvents());
     EXPECT_TRUE(recorder.commands.empty());
     EXPECT_EQ(games->currentRow(), -1) << "a held direction does not repeat either";
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
@@ -271,7 +286,7 @@ TEST_F(PadDriving, APadPluggedInWorksAtOnceAndUnpluggingChangesNothingElse)
         pad.unplug();
         pads.poll();
     }
-    QTest::qWait(600);
+    runPadTimer(pads);
     EXPECT_EQ(games->currentRow(), 1);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(QApplication::activeWindow(), form.get());
