@@ -1,5 +1,6 @@
 // The windows driven from a pad or an arcade stick, through SDL's virtual joysticks: no device
 // is needed. Each test reads the pads at once where the launcher's timer would a moment later.
+#include "core/pads/pad_navigation.h"
 #include "launcher_fixture.h"
 #include "platform/processes/process_starter.h"
 #include "ui/device_dialog.h"
@@ -53,9 +54,10 @@ protected:
         // The navigator hears of it through a queued call.
         QCoreApplication::processEvents();
     }
-    /// The pads' own timer runs until it has nothing left to do, or has fired `times` times:
-    /// whatever a held control would bring (a repeat comes at one firing) has come by then,
-    /// however slowly the machine runs, and nothing is left to come when it is idle.
+    /// The pads' own timer runs until it has nothing left to do, or until a held control's
+    /// first repeat and one more would have been due and the timer has fired `times` times
+    /// since: whatever a held control would bring has come by then, however slowly the machine
+    /// runs, and nothing is left to come when it is idle.
     static void runPadTimer(ui::PadKeyEvents& pads, int times = 3)
     {
         QTimer* timer = pads.findChild<QTimer*>();
@@ -63,7 +65,14 @@ protected:
         int fired = 0;
         const QMetaObject::Connection counting =
             QObject::connect(timer, &QTimer::timeout, [&] { ++fired; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !timer->isActive() || fired >= times; }, 10000));
+        const auto due = std::chrono::steady_clock::now() + PadNavigation::kRepeatDelay
+                         + 2 * PadNavigation::kRepeatInterval;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !timer->isActive()
+                       || (fired >= times && std::chrono::steady_clock::now() >= due);
+            },
+            10000));
         QObject::disconnect(counting);
         QCoreApplication::processEvents();
     }
