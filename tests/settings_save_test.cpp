@@ -17,8 +17,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 using namespace tarvenor;
 using tarvenor::test::asUnprivilegedUser;
@@ -560,7 +562,7 @@ TEST(SettingsSave, OfTwoJournalsTheNewerIsPutBackAndBothGo)
 }
 
 // A save waits out another save, but a program that keeps the file locked for reading once that
-// save is done is named for what it is: no launcher's save.
+// save is done is told for what it is: a reader, who holds up no save.
 namespace {
 int g_otherSave = -1; ///< the other save's descriptor, whose lock becomes a reader's
 } // namespace
@@ -586,7 +588,7 @@ TEST(SettingsSave, AReaderLockAfterAnotherSaveIsNamedForWhatItIs)
         EXPECT_EQ(::fcntl(g_otherSave, F_OFD_SETLK, &reader), 0);
     });
     const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    EXPECT_EQ(lockFile(fd, true, kSaveLockTimeout), FileLockOutcome::HeldByOther);
+    EXPECT_EQ(lockFile(fd, true, kSaveLockTimeout), FileLockOutcome::ReadersOnly);
     setSaveStepHook(nullptr);
     ::close(fd);
     ::close(std::exchange(g_otherSave, -1));
@@ -608,6 +610,184 @@ TEST(SettingsSave, AnotherProgramsWriteLockIsNamedForWhatItIs)
     EXPECT_EQ(lockFile(fd, true, std::chrono::milliseconds(300)), FileLockOutcome::HeldByOther);
     ::close(fd);
     ::close(other);
+}
+
+namespace {
+
+/// Holds a reader's lock on the whole file, open for reading only, in a child process for as long
+/// as it lives: an open file description's lock, or a classic one (as lockf and Python's fcntl
+/// take it; a process loses those when it closes any descriptor of the file).
+class ReaderHeld {
+public:
+    ReaderHeld(const std::filesystem::path& file, bool classic)
+    {
+        int ready[2];
+        int release[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(release), 0);
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            const char answer =
+                fd >= 0 && ::fcntl(fd, classic ? F_SETLK : F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
+            [[maybe_unused]] const auto told = ::write(ready[1], &answer, 1);
+            char done = 0;
+            [[maybe_unused]] const auto heard = ::read(release[0], &done, 1);
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char answer = 'n';
+        EXPECT_EQ(::read(ready[0], &answer, 1), 1);
+        EXPECT_EQ(answer, 'y') << "the reader holds its lock";
+        ::close(ready[0]);
+    }
+    ~ReaderHeld()
+    {
+        ::close(m_release);
+        ::waitpid(m_child, nullptr, 0);
+    }
+    ReaderHeld(const ReaderHeld&) = delete;
+    ReaderHeld& operator=(const ReaderHeld&) = delete;
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+};
+
+bool keepsAttributes(const std::filesystem::path& file)
+{
+    if (::setxattr(file.c_str(), "user.tarvenor.probe", "x", 1, 0) != 0)
+        return false;
+    ::removexattr(file.c_str(), "user.tarvenor.probe");
+    return true;
+}
+
+std::string bigSettings()
+{
+    std::string big = "[A]\r\nk=1\r\n[B]\r\n";
+    for (int i = 0; i < 5000; ++i)
+        big += "key" + std::to_string(i) + "=value\r\n";
+    return big;
+}
+
+std::filesystem::path g_readDuringSave; ///< the file a hook reads while its save is half done
+std::string g_readThen;                 ///< what that read gave
+
+} // namespace
+
+// Whoever holds only a reader's lock may only read the file: a save goes ahead after a short
+// wait, by rename or in place, and leaves no mark and no journal behind. A read meanwhile sees a
+// whole file.
+TEST(SettingsSave, AReadersLockHoldsUpNoSave)
+{
+    struct Case {
+        const char* name;
+        bool classic;
+        bool inPlace; ///< a linked file is saved in place, through a journal
+    };
+    const Case cases[] = {
+        {"an open file description's read lock, by rename", false, false},
+        {"an open file description's read lock, in place", false, true},
+        {"a classic read lock, by rename", true, false},
+        {"a classic read lock, in place", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir / "tarvenor.cfg";
+        writeFile(file, bigSettings());
+        if (!keepsAttributes(file))
+            GTEST_SKIP() << "this file system keeps no attributes";
+        if (c.inPlace)
+            std::filesystem::create_hard_link(file, dir / "twin.cfg");
+        const ReaderHeld reader(file, c.classic);
+        // Half way through the rewrite, another read of the file in this process.
+        g_readDuringSave = file;
+        g_readThen.clear();
+        setSaveStepHook([](SaveStep step) {
+            if (step == SaveStep::HalfRewritten)
+                g_readThen = readSavedProfileString(g_readDuringSave, "B", "key4999").value;
+        });
+        const ProfileWrite write = writeProfileString(file, "A", "k", "a longer value than one");
+        setSaveStepHook(nullptr);
+        EXPECT_TRUE(write.stored) << write.failure;
+        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "a longer value than one");
+        EXPECT_EQ(readSavedProfileString(file, "B", "key4999").value, "value");
+        if (c.inPlace) {
+            EXPECT_EQ(g_readThen, "value") << "a read during the save sees a whole file";
+            EXPECT_EQ(readFile(dir / "twin.cfg"), readFile(file)) << "the links stay joined";
+        }
+        char mark[256];
+        EXPECT_LT(::getxattr(file.c_str(), "user.tarvenor.saving", mark, sizeof mark), 0)
+            << "the save's mark is gone";
+        EXPECT_FALSE(std::filesystem::exists(dir / ".tarvenor.cfg.tarvenor-journal"));
+    }
+}
+
+// Saves beside a reader's lock keep every change, one after the other, as saves under the lock do.
+TEST(SettingsSave, ConcurrentSavesBesideAReaderKeepEveryChange)
+{
+    TempDir dir;
+    const auto file = dir / "tarvenor.cfg";
+    writeFile(file, bigSettings());
+    if (!keepsAttributes(file))
+        GTEST_SKIP() << "this file system keeps no attributes";
+    std::filesystem::create_hard_link(file, dir / "twin.cfg");
+    const ReaderHeld reader(file, false);
+    constexpr int kRounds = 8;
+    std::vector<pid_t> writers;
+    for (const char* key : {"first", "second", "third"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = true;
+            for (int r = 0; r < kRounds; ++r)
+                ok = writeProfileString(file, "Writers", key, std::to_string(r)).stored && ok;
+            _exit(ok ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    for (pid_t child : writers) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save is stored";
+    }
+    for (const char* key : {"first", "second", "third"})
+        EXPECT_EQ(readProfileString(file, "Writers", key).value, std::to_string(kRounds - 1))
+            << key;
+    EXPECT_EQ(readProfileString(file, "B", "key4999").value, "value");
+}
+
+// A mark left by a save that was killed holds up no later save.
+TEST(SettingsSave, AKilledSavesMarkIsTakenOver)
+{
+    TempDir dir;
+    const auto file = dir / "tarvenor.cfg";
+    writeFile(file, "[A]\r\nk=1\r\n");
+    if (!keepsAttributes(file))
+        GTEST_SKIP() << "this file system keeps no attributes";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    ::waitpid(child, nullptr, 0);
+    std::string boot = readFile("/proc/sys/kernel/random/boot_id");
+    boot.pop_back();
+    for (const std::string& mark : {boot + " " + std::to_string(child) + " 1",
+                                    std::string("another-boot 1 1"), std::string("junk")}) {
+        SCOPED_TRACE(mark);
+        ASSERT_EQ(::setxattr(file.c_str(), "user.tarvenor.saving", mark.data(), mark.size(), 0), 0);
+        const ReaderHeld reader(file, false);
+        EXPECT_TRUE(writeProfileString(file, "A", "k", mark).stored);
+        EXPECT_EQ(readProfileString(file, "A", "k").value, mark);
+    }
 }
 
 TEST(SettingsSave, ALockHeldTooLongFailsTheSaveInsteadOfHanging)

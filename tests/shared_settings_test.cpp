@@ -31,6 +31,7 @@ namespace {
 constexpr uid_t kNobody = 65534; // an account whose group is nogroup
 constexpr gid_t kNogroup = 65534;
 constexpr uid_t kStranger = 1234; // no account, so a member of no group
+constexpr uid_t kDaemon = 1;      // an account whose only group is its own
 
 const std::string kSettings = "[A]\r\nk=1\r\n";
 
@@ -132,26 +133,32 @@ private:
 } // namespace
 
 // In a folder that everyone may write, anyone can leave a file under a journal's name. Only a
-// journal from someone who could have written the settings file says what it should hold.
+// journal from someone who could have written the settings file says what it should hold; one
+// from someone who surely could not is left alone; one from someone the user database cannot
+// place may be a member's save cut short, so the file is not taken as whole, and both stay as
+// they are.
 TEST(SharedSettings, AJournalCountsOnlyFromSomeoneWhoMayWriteTheFile)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "needs root to act as other users";
+    enum class Journal { Counts, Ignored, Doubtful };
     struct Case {
         const char* name;
         uid_t fileOwner;
         mode_t fileMode;
         uid_t journalOwner;
-        bool counts;
+        Journal journal;
     };
     const Case cases[] = {
-        {"the owner's", kNobody, 0644, kNobody, true},
-        {"a stranger's, the file not theirs to write", kNobody, 0644, kStranger, false},
-        {"a group member's, the group may write", kStranger, 0664, kNobody, true},
+        {"the owner's", kNobody, 0644, kNobody, Journal::Counts},
+        {"a stranger's, the file not theirs to write", kNobody, 0644, kStranger, Journal::Ignored},
+        {"a group member's, the group may write", kStranger, 0664, kNobody, Journal::Counts},
+        {"a known user's outside the group, the group may write", kStranger, 0664, kDaemon,
+         Journal::Ignored},
         // The journal has the file's group, as a set-group-ID folder gives it, but its owner
-        // is in no group.
-        {"a stranger's with the file's group", kNobody, 0664, kStranger, false},
-        {"anyone's, everyone may write", kNobody, 0666, kStranger, true},
+        // is not in the user database: a member, for all anyone can tell.
+        {"an unknown user's with the file's group", kNobody, 0664, kStranger, Journal::Doubtful},
+        {"anyone's, everyone may write", kNobody, 0666, kStranger, Journal::Counts},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,13 +167,80 @@ TEST(SharedSettings, AJournalCountsOnlyFromSomeoneWhoMayWriteTheFile)
         const auto file = dir / "tarvenor.cfg";
         makeSettings(file, c.fileOwner, kNogroup, c.fileMode);
         plantJournal(file, "[A]\r\nk=planted\r\n", c.journalOwner, kNogroup);
+        const auto journal = dir / ".tarvenor.cfg.tarvenor-journal";
+        const std::string planted = readFile(journal);
 
-        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, c.counts ? "planted" : "1");
-        EXPECT_TRUE(writeProfileString(file, "A", "other", "2").stored)
-            << "someone else's journal never blocks a save";
-        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, c.counts ? "planted" : "1")
-            << "nor is it applied after a save";
-        EXPECT_EQ(readSavedProfileString(file, "A", "other").value, "2");
+        const ProfileRead read = readSavedProfileString(file, "A", "k");
+        const ProfileWrite write = writeProfileString(file, "A", "other", "2");
+        switch (c.journal) {
+        case Journal::Counts:
+        case Journal::Ignored: {
+            const char* value = c.journal == Journal::Counts ? "planted" : "1";
+            EXPECT_EQ(read.value, value);
+            EXPECT_TRUE(write.stored) << "someone else's journal never blocks a save";
+            EXPECT_EQ(readSavedProfileString(file, "A", "k").value, value)
+                << "nor is it applied after a save";
+            EXPECT_EQ(readSavedProfileString(file, "A", "other").value, "2");
+            break;
+        }
+        case Journal::Doubtful:
+            EXPECT_LT(read.count, 0) << "the file may be half written: " << read.value;
+            EXPECT_NE(read.failure.find("cut short"), std::string::npos) << read.failure;
+            EXPECT_FALSE(write.stored);
+            EXPECT_TRUE(write.mayBeTorn) << write.failure;
+            EXPECT_EQ(readFile(file), kSettings) << "the file stays as it is";
+            EXPECT_EQ(readFile(journal), planted) << "and so does the journal";
+            break;
+        }
+    }
+}
+
+// A member of the group whom the user database does not know is cut short half way through a
+// save. Another member cannot tell that save's journal from a stranger's, so the half-written
+// file is neither read as whole nor saved over: both it and the journal stay as they are, and the
+// save says why.
+TEST(SharedSettings, AFileThatMayBeTornIsNeitherTakenAsWholeNorSavedOver)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to act as other users";
+    TempDir dir;
+    ASSERT_EQ(::chown(dir.path().c_str(), 0, kNogroup), 0);
+    ::chmod(dir.path().c_str(), 02775);
+    const auto file = dir / "tarvenor.cfg";
+    std::string settings = "[A]\r\nk=1\r\n[Sound]\r\n";
+    for (int i = 0; i < 2000; ++i)
+        settings += "key" + std::to_string(i) + "=value\r\n";
+    settings += "rate=44100\r\n";
+    writeFile(file, settings);
+    ASSERT_EQ(::chown(file.c_str(), 0, kNogroup), 0);
+    ::chmod(file.c_str(), 0664);
+    ASSERT_EQ(asUser(kStranger, kNogroup,
+                     [&] {
+                         endSavesAt(SaveStep::HalfRewritten);
+                         writeProfileString(file, "A", "k", "a value that moves every line");
+                         return 1;
+                     }),
+              0);
+    const std::string torn = readFile(file);
+    ASSERT_NE(torn, settings) << "the file is half written";
+    const auto journal = dir / ".tarvenor.cfg.tarvenor-journal";
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    const std::string journalBytes = readFile(journal);
+
+    for (const uid_t reader : {uid_t{0}, kNobody}) {
+        SCOPED_TRACE(reader);
+        const int answer = asUser(reader, kNogroup, [&] {
+            const ProfileRead read = readSavedProfileString(file, "Sound", "rate");
+            const ProfileWrite write = writeProfileString(file, "Sound", "rate", "48000");
+            if (read.count >= 0)
+                return 1; // the half-written file was taken as whole
+            if (write.stored || !write.mayBeTorn)
+                return 2;
+            return 0;
+        });
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(readFile(file), torn) << "nothing is written over the file";
+        EXPECT_EQ(readFile(journal), journalBytes) << "the journal is kept";
     }
 }
 
@@ -280,27 +354,33 @@ TEST(SharedSettings, TwoFoldersLinkedToOneFileShareItsLockAndJournal)
 }
 
 // Someone who may only read the settings file takes every lock they can. Reads go on at once
-// and read right; a save says that another program holds the file, and goes on once it is let go.
-TEST(SharedSettings, OnlyASaveCanHoldUpAReadAndAReaderIsNamedForWhatItIs)
+// and read right, and saves go on after a short wait: only a save can hold up a read or a save.
+TEST(SharedSettings, OnlyASaveCanHoldUpAReadOrASave)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "needs root to act as other users";
-    TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);
-    const auto file = dir / "tarvenor.cfg";
-    makeSettings(file, 0, 0, 0644);
-    {
-        const LocksHeldBy reader(kNobody, file, true);
-        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "1");
-        const ProfileWrite write = writeProfileString(file, "A", "k", "2");
-        EXPECT_FALSE(write.stored);
-        EXPECT_EQ(write.error, EBUSY) << write.failure;
-        EXPECT_EQ(readFile(file), kSettings);
-    }
-    {
-        const LocksHeldBy flocks(kNobody, file, false);
-        EXPECT_TRUE(writeProfileString(file, "A", "k", "2").stored)
-            << "the folder's and the file's flock hold up nothing";
-        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "2");
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "saved in place" : "saved by rename");
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const auto file = dir / "tarvenor.cfg";
+        makeSettings(file, 0, 0, 0644);
+        if (linked)
+            std::filesystem::create_hard_link(file, dir / "twin.cfg");
+        {
+            const LocksHeldBy reader(kNobody, file, true);
+            EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "1");
+            const ProfileWrite write = writeProfileString(file, "A", "k", "2");
+            EXPECT_TRUE(write.stored) << write.failure;
+            EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "2");
+            EXPECT_TRUE(writeProfileString(file, "A", "k", "3").stored);
+        }
+        EXPECT_EQ(readProfileString(file, "A", "k").value, "3");
+        {
+            const LocksHeldBy flocks(kNobody, file, false);
+            EXPECT_TRUE(writeProfileString(file, "A", "k", "4").stored)
+                << "the folder's and the file's flock hold up nothing";
+            EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "4");
+        }
     }
 }

@@ -30,6 +30,20 @@ std::string failureKey(std::string_view section, std::string_view key, const Wri
            + std::to_string(static_cast<int>(outcome.problem));
 }
 
+/// When a choice that could not be saved can be saved: once whatever stood in its way is gone.
+Text nextChoice(SaveProblem problem)
+{
+    switch (problem) {
+    case SaveProblem::Busy:
+    case SaveProblem::HeldByOther:
+        return Text::NextChoiceLocked;
+    case SaveProblem::MayBeTorn:
+        return Text::NextChoiceChecked;
+    default:
+        return Text::NextChoice;
+    }
+}
+
 } // namespace
 
 std::optional<std::string> SaveNotices::onSave(std::string_view section, std::string_view key,
@@ -64,6 +78,7 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
         {SaveProblem::Busy, Text::ReasonBusy},
         {SaveProblem::HeldByOther, Text::ReasonHeldByOther},
         {SaveProblem::NotAFile, Text::ReasonNotAFile},
+        {SaveProblem::MayBeTorn, Text::ReasonMayBeTorn},
     };
     const auto known =
         std::find_if(std::begin(kReasons), std::end(kReasons),
@@ -75,8 +90,8 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
     if (known != std::end(kReasons))
         text += "\n\n" + say(known->second);
     // A Run writes its options again at every press; nothing writes a dialog's choice again
-    // but the player making it again.
-    text += "\n\n" + say(saved == Saved::RunOptions ? Text::NextRun : Text::NextChoice);
+    // but the player making it again, once what stood in the way is gone.
+    text += "\n\n" + say(saved == Saved::RunOptions ? Text::NextRun : nextChoice(outcome.problem));
     return text;
 }
 

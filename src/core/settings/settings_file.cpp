@@ -15,6 +15,8 @@ SaveProblem problemOf(const ProfileWrite& write)
 {
     if (write.notAFile)
         return SaveProblem::NotAFile;
+    if (write.mayBeTorn)
+        return SaveProblem::MayBeTorn;
     switch (write.error) {
     case EACCES:
     case EPERM:

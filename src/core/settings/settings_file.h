@@ -30,6 +30,9 @@ enum class SaveProblem {
     Busy,
     HeldByOther,
     NotAFile, ///< a folder or something else that is no regular file has the file's name
+    /// Another user's save was cut short, and whether that user may write the file cannot be
+    /// checked: the file may be half written, and is left as it is
+    MayBeTorn,
     Other
 };
 

@@ -143,6 +143,18 @@ const std::array<TextEntry, kTextCount> kTextTable{{
      "Or put a snapshot of the game, %1, in %2, and it shows here."},
     {Text::PreviewWithoutBlank, "preview_without_blank",
      "%1 is there, but without the blank before .gif it is no game's preview: rename it to %2."},
+    {Text::ReasonMayBeTorn, "reason_may_be_torn",
+     "Another user's save of the settings file was cut short, and Tarvenor cannot check whether "
+     "that user may write the file, so the file may be half written. Tarvenor leaves the file and "
+     "that save's journal (a file whose name ends in .tarvenor-journal) as they are, so that "
+     "nothing is lost. Ask whoever looks after this computer to check the file and then remove "
+     "the journal."},
+    {Text::NextChoiceLocked, "next_choice_locked",
+     "Your choice holds until Tarvenor is closed. To keep it, make it again once the other "
+     "program has let go of the settings file."},
+    {Text::NextChoiceChecked, "next_choice_checked",
+     "Your choice holds until Tarvenor is closed. To keep it, make it again once the settings "
+     "file has been checked."},
 }};
 
 const std::array<CountedEntry, kCountedCount> kCountedTable{{

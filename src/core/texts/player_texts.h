@@ -124,6 +124,10 @@ enum class Text : std::uint8_t {
     PreviewNoneMame,
     PreviewNoneSnap,
     PreviewWithoutBlank,
+    // Why a settings save stored nothing, and what to do about a choice, beyond the above.
+    ReasonMayBeTorn,
+    NextChoiceLocked,
+    NextChoiceChecked,
     Count
 };
 

@@ -8,7 +8,10 @@ namespace tarvenor {
 enum class FileLockOutcome {
     Held,
     Saving,      ///< another save kept it for the whole timeout
-    HeldByOther, ///< only a reader's lock stood in the way: not a launcher's save
+    HeldByOther, ///< another program's write lock stood in the way: not a launcher's save
+    /// Only read locks stood in the way, past the time a launcher's read takes: whoever holds
+    /// them may only read the file, and holds up no save (see SaveMark).
+    ReadersOnly,
     Unsupported, ///< the file system takes no such locks: the caller goes on without
 };
 
@@ -16,7 +19,8 @@ enum class FileLockOutcome {
 /// writing). The lock is the file's own, so every link to it shares it, and it ends when fd is
 /// closed. Only a program that may write the file can hold it exclusively, so a read waits only
 /// for a save. A save waits up to timeout for another save, but not for a reader's lock held
-/// longer than a read takes: whoever holds that may only read the file.
+/// longer than a read takes: whoever holds that may only read the file, and the save is told so
+/// (ReadersOnly) rather than given the lock.
 FileLockOutcome lockFile(int fd, bool exclusive, std::chrono::milliseconds timeout);
 
 /// How long a save waits for another launcher's save before it gives up and says so.

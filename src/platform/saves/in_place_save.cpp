@@ -165,8 +165,9 @@ SaveResult rewrite(const std::filesystem::path& target, std::string_view content
 }
 
 /// What a journal found for a file is: not ours, someone else's, ours but of no use (for another
-/// file, or cut short), ours but unreadable, or ours for this file, with its content.
-enum class JournalKind { NotOurs, Untrusted, Useless, Unreadable, ForThisFile };
+/// file, or cut short), ours but unreadable, for this file from someone who may not be allowed
+/// to write it, or ours for this file, with its content.
+enum class JournalKind { NotOurs, Untrusted, Useless, Unreadable, Doubtful, ForThisFile };
 
 /// Says once, on standard error, that a journal from someone who may not write the file was
 /// left alone.
@@ -182,22 +183,24 @@ void reportUntrusted(const std::filesystem::path& journal, uid_t owner)
 }
 
 JournalKind readJournal(const std::filesystem::path& journal, const struct stat& target,
-                        std::string* content)
+                        std::string* content, uid_t* owner)
 {
     const int fd =
         ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
-        // One we may not read counts only when its owner could have written the file.
+        // One we may not read counts unless its owner surely could not have written the file.
         struct stat st {};
         if (errno == EACCES && ::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-            && couldWrite(st.st_uid, target))
+            && writerTrust(st.st_uid, target) != WriterTrust::CouldNot)
             return JournalKind::Unreadable;
         return JournalKind::NotOurs;
     }
     struct stat st {};
     std::string bytes;
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && couldWrite(st.st_uid, target)
+    const WriterTrust trust = regular ? writerTrust(st.st_uid, target) : WriterTrust::CouldNot;
+    *owner = st.st_uid;
+    if (regular && trust != WriterTrust::CouldNot
         && static_cast<std::size_t>(st.st_size) <= kMaxJournalBytes) {
         bytes.resize(static_cast<std::size_t>(st.st_size));
         bytes.resize(readAt(fd, 0, bytes.data(), bytes.size()));
@@ -205,7 +208,7 @@ JournalKind readJournal(const std::filesystem::path& journal, const struct stat&
     ::close(fd);
     if (!regular)
         return JournalKind::NotOurs;
-    if (!couldWrite(st.st_uid, target)) {
+    if (trust == WriterTrust::CouldNot) {
         reportUntrusted(journal, st.st_uid);
         return JournalKind::Untrusted;
     }
@@ -227,12 +230,28 @@ JournalKind readJournal(const std::filesystem::path& journal, const struct stat&
     // else (a full disk, a bad copy): it can put nothing back, and would be read again at every
     // access.
     if (numbers[2] != bytes.size() - end - 1)
-        return JournalKind::Useless;
+        return trust == WriterTrust::Could ? JournalKind::Useless : JournalKind::NotOurs;
     if (numbers[0] != static_cast<unsigned long long>(target.st_dev)
         || numbers[1] != static_cast<unsigned long long>(target.st_ino))
-        return JournalKind::Useless;
+        return trust == WriterTrust::Could ? JournalKind::Useless : JournalKind::NotOurs;
     *content = bytes.substr(end + 1);
-    return JournalKind::ForThisFile;
+    // A complete journal of this very file, from someone the user database cannot place: it may
+    // be a save cut short by a member of the file's group, so the file may be half written, but
+    // what it says cannot be put into the file on its word.
+    return trust == WriterTrust::Could ? JournalKind::ForThisFile : JournalKind::Doubtful;
+}
+
+/// True when the file at target holds exactly content: a save that got as far as the end of
+/// its rewrite left it whole.
+bool fileHolds(const std::filesystem::path& target, std::string_view content)
+{
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    std::string bytes(content.size() + 1, '\0');
+    bytes.resize(readAt(fd, 0, bytes.data(), bytes.size()));
+    ::close(fd);
+    return bytes == content;
 }
 
 bool isPresent(const std::filesystem::path& path)
@@ -293,10 +312,22 @@ PendingSave findPendingSave(const std::filesystem::path& target, const struct st
         if (!present && !hidden)
             continue;
         std::string content;
-        switch (hidden ? JournalKind::Unreadable : readJournal(journal, st, &content)) {
+        uid_t owner = 0;
+        switch (hidden ? JournalKind::Unreadable : readJournal(journal, st, &content, &owner)) {
         case JournalKind::NotOurs:
         case JournalKind::Untrusted:
             break;
+        case JournalKind::Doubtful: {
+            if (fileHolds(target, content))
+                break;
+            PendingSave doubtful;
+            doubtful.state = PendingSave::State::Doubtful;
+            doubtful.journal = journal;
+            doubtful.failure = journal.string() + ": a save by user " + std::to_string(owner)
+                               + " was cut short, and whether that user may write the file "
+                                 "cannot be checked: the file may be half written";
+            return doubtful;
+        }
         case JournalKind::Useless:
             if (tidy)
                 ::unlink(journal.c_str());

@@ -26,16 +26,21 @@ struct PendingSave {
         None,       ///< nothing to put back
         Content,    ///< content is what the file is becoming
         Unreadable, ///< a journal that may be due cannot be read: the file may be half written
+        /// A complete journal of the file from someone who may or may not write it: the file
+        /// may be half written, and the journal may not be put into it. Both stay as they are.
+        Doubtful,
     };
     State state = State::None;
     std::string content;
     std::filesystem::path journal;
     std::vector<std::filesystem::path> older; ///< journals of earlier saves, removed with it
-    std::string failure;                      ///< for Unreadable: the journal and the reason
+    std::string failure; ///< for Unreadable and Doubtful: the journal and the reason
 };
 
 /// Looks for a journal of the file st describes, at target. Only a journal whose owner could
-/// have written the file is trusted; any other is left alone and reported once. With tidy (the
+/// have written the file is trusted; one whose owner surely could not is left alone and reported
+/// once, and one whose owner cannot be placed makes the file Doubtful, unless the file already
+/// holds what it says. With tidy (the
 /// file's lock held exclusively), a journal of ours that can put nothing back is removed.
 PendingSave findPendingSave(const std::filesystem::path& target, const struct stat& st, bool tidy);
 

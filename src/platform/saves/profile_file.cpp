@@ -4,6 +4,7 @@
 #include "platform/saves/file_lock.h"
 #include "platform/saves/folder_lock.h"
 #include "platform/saves/in_place_save.h"
+#include "platform/saves/save_mark.h"
 #include "platform/text/ini_dialect.h"
 #include "platform/text/utf8.h"
 
@@ -175,7 +176,8 @@ FileLockOutcome lockForReading(int fd, bool exclusive)
     static std::atomic<bool> saveStuck{false};
     const FileLockOutcome outcome =
         lockFile(fd, exclusive, saveStuck ? std::chrono::milliseconds(0) : kReaderPatience);
-    saveStuck = outcome == FileLockOutcome::Saving || outcome == FileLockOutcome::HeldByOther;
+    saveStuck = outcome == FileLockOutcome::Saving || outcome == FileLockOutcome::HeldByOther
+                || outcome == FileLockOutcome::ReadersOnly;
     return outcome;
 }
 
@@ -195,6 +197,7 @@ FileBytes readSavedFile(const std::filesystem::path& target)
         case PendingSave::State::None:
             return std::nullopt;
         case PendingSave::State::Unreadable:
+        case PendingSave::State::Doubtful:
             result.state = FileState::Failed;
             result.failure = pending.failure;
             return result;
@@ -228,7 +231,29 @@ FileBytes readSavedFile(const std::filesystem::path& target)
         if (auto content = pendingContent(findPendingSave(target, st, false)))
             return *content;
     }
-    return readOpenFile(fd.get());
+    // A save that goes ahead beside readers' locks (see SaveMark) shares the lock with this
+    // read, so the read makes sure that it saw a whole file: nothing changed the file while it
+    // was read (a rewrite, and the mark's coming and going, change its status), and while a
+    // save is marked, what its journal says the file is becoming counts.
+    FileBytes read;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        struct stat before {};
+        ::fstat(fd.get(), &before);
+        read = readOpenFile(fd.get());
+        struct stat after {};
+        ::fstat(fd.get(), &after);
+        const bool changed = before.st_size != after.st_size
+                             || before.st_ctim.tv_sec != after.st_ctim.tv_sec
+                             || before.st_ctim.tv_nsec != after.st_ctim.tv_nsec;
+        if (changed)
+            continue;
+        if (read.state == FileState::Read && savedBesideReaders(fd.get())) {
+            if (auto content = pendingContent(findPendingSave(target, st, false)))
+                return *content;
+        }
+        break;
+    }
+    return read;
 }
 
 ProfileRead valueIn(const std::filesystem::path& file, FileState state, std::string_view bytes,
@@ -324,6 +349,7 @@ ProfileWrite writeProfileStrings(const std::filesystem::path& file,
     // The whole read-change-write under the file's own lock, which every link to it shares: two
     // launchers saving at once both keep their change, one after the other.
     std::optional<FileDescriptor> held;
+    std::optional<SaveMark> marked; // ends before held closes the file it marks
     std::optional<FolderLock> creating;
     bool unlocked = false;
     // Other launchers' saves by rename put a new file in place each time, so a save may find
@@ -371,7 +397,32 @@ ProfileWrite writeProfileStrings(const std::filesystem::path& file,
         case FileLockOutcome::Saving:
             return failedWrite(file, kSaveMet, EWOULDBLOCK);
         case FileLockOutcome::HeldByOther:
-            return failedWrite(file, "another program keeps the settings file locked", EBUSY);
+            return failedWrite(file, "another program keeps the settings file locked for writing",
+                               EBUSY);
+        case FileLockOutcome::ReadersOnly: {
+            // Whoever holds only read locks may only read the file, and holds up no save. This
+            // save takes a reader's lock itself, which keeps out every save that takes the
+            // file's lock, and marks the file, which keeps out every other save that goes ahead
+            // beside readers. It is journaled and crash-safe as any other.
+            const auto rest = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           deadline - std::chrono::steady_clock::now()),
+                                       std::chrono::milliseconds(1));
+            if (lockFile(fd, false, rest) == FileLockOutcome::Saving)
+                return failedWrite(file, kSaveMet, EWOULDBLOCK);
+            marked.emplace(fd, deadline);
+            switch (marked->outcome()) {
+            case SaveMark::Outcome::Held:
+                break;
+            case SaveMark::Outcome::Busy:
+                return failedWrite(file, kSaveMet, EWOULDBLOCK);
+            case SaveMark::Outcome::Unsupported:
+                return failedWrite(file,
+                                   "another program keeps the settings file locked for reading, "
+                                   "and its file system cannot mark a save beside it",
+                                   EBUSY);
+            }
+            break;
+        }
         case FileLockOutcome::Unsupported:
             unlocked = true;
             break;
@@ -382,6 +433,7 @@ ProfileWrite writeProfileStrings(const std::filesystem::path& file,
         if (::fstat(fd, &opened) == 0 && ::stat(target->c_str(), &now) == 0
             && sameFile(opened, now))
             break;
+        marked.reset();
         held.reset();
         if (std::chrono::steady_clock::now() >= deadline)
             return failedWrite(file, kSaveMet, EWOULDBLOCK);
@@ -393,6 +445,13 @@ ProfileWrite writeProfileStrings(const std::filesystem::path& file,
         const PendingSave pending = findPendingSave(*target, st, true);
         if (pending.state == PendingSave::State::Unreadable)
             return failedWrite(file, pending.failure, EIO);
+        if (pending.state == PendingSave::State::Doubtful) {
+            // The file may be half written and its journal may not be put back: both stay as
+            // they are, and nothing is written over them.
+            ProfileWrite doubtful = failedWrite(file, pending.failure, EIO);
+            doubtful.mayBeTorn = true;
+            return doubtful;
+        }
         if (const SaveResult put = finishPendingSave(*target, pending); !put.saved)
             return failedWrite(file, put.failure, EIO);
         old = readOpenFile(held->get());

@@ -52,6 +52,9 @@ struct ProfileWrite {
     bool unlocked = false;  ///< stored, on a file system that takes no locks: another launcher
                             ///< saving at the same moment could have lost a change
     bool notAFile = false;  ///< not stored: a folder or something else has the file's name
+    /// Not stored: another user's save of the file was cut short, and whether that user may
+    /// write it cannot be checked; the file and that save's journal are left as they are.
+    bool mayBeTorn = false;
 };
 
 /// Sets one value, creating the key, the section or the file as needed. The file is always

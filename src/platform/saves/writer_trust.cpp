@@ -12,36 +12,43 @@ namespace {
 
 /// Group membership as the user database has it. The group a file was created with says
 /// nothing: a folder with the set-group-ID bit hands its group to every file made in it.
-bool isMember(uid_t user, gid_t group)
+WriterTrust membership(uid_t user, gid_t group)
 {
     std::vector<char> buffer(16384);
     passwd account{};
     passwd* found = nullptr;
     if (::getpwuid_r(user, &account, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return false;
+        return WriterTrust::Unknown;
     if (found->pw_gid == group)
-        return true;
+        return WriterTrust::Could;
     const std::string name = found->pw_name;
     std::vector<char> groupBuffer(65536);
     struct group entry {};
     struct group* groupFound = nullptr;
     if (::getgrgid_r(group, &entry, groupBuffer.data(), groupBuffer.size(), &groupFound) != 0
         || !groupFound)
-        return false;
+        return WriterTrust::Unknown;
     for (char** member = groupFound->gr_mem; member && *member; ++member) {
         if (name == *member)
-            return true;
+            return WriterTrust::Could;
     }
-    return false;
+    return WriterTrust::CouldNot;
 }
 
 } // namespace
 
-bool couldWrite(uid_t user, const struct stat& file)
+WriterTrust writerTrust(uid_t user, const struct stat& file)
 {
     if (user == 0 || user == file.st_uid || (file.st_mode & S_IWOTH) != 0)
-        return true;
-    return (file.st_mode & S_IWGRP) != 0 && isMember(user, file.st_gid);
+        return WriterTrust::Could;
+    if ((file.st_mode & S_IWGRP) == 0)
+        return WriterTrust::CouldNot;
+    return membership(user, file.st_gid);
+}
+
+bool couldWrite(uid_t user, const struct stat& file)
+{
+    return writerTrust(user, file) == WriterTrust::Could;
 }
 
 } // namespace tarvenor
