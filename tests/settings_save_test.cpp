@@ -1,5 +1,6 @@
 // What a save does to the file on disk: links, owners, folders, leftovers and unchanged content.
 #include "core/settings/settings_file.h"
+#include "held_in_child.h"
 #include "platform/files/cache_file.h"
 #include "platform/saves/file_lock.h"
 #include "platform/saves/profile_file.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -26,6 +28,7 @@ using namespace tarvenor;
 using tarvenor::test::asUnprivilegedUser;
 using tarvenor::test::cutShortSave;
 using tarvenor::test::endSavesAt;
+using tarvenor::test::HeldInChild;
 using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
 using tarvenor::test::writeFile;
@@ -420,12 +423,57 @@ TEST(SettingsSave, AFullDiskLeavesTheFileAsItWas)
     ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
 
-// Launchers saving at once each keep their change: every read-change-write holds the lock.
+namespace {
+
+/// Holds a reader's lock on the whole file, open for reading only, in a child process for as long
+/// as it lives: an open file description's lock, or a classic one (as lockf and Python's fcntl
+/// take it; a process loses those when it closes any descriptor of the file).
+class ReaderHeld {
+public:
+    ReaderHeld(const std::filesystem::path& file, bool classic)
+        : m_held([&](const HeldInChild::Held& held) {
+              const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+              struct flock lock {};
+              lock.l_type = F_RDLCK;
+              lock.l_whence = SEEK_SET;
+              held(fd >= 0 && ::fcntl(fd, classic ? F_SETLK : F_OFD_SETLK, &lock) == 0);
+              return 0;
+          })
+    {}
+
+private:
+    HeldInChild m_held;
+};
+
+bool keepsAttributes(const std::filesystem::path& file)
+{
+    if (::setxattr(file.c_str(), "user.tarvenor.probe", "x", 1, 0) != 0)
+        return false;
+    ::removexattr(file.c_str(), "user.tarvenor.probe");
+    return true;
+}
+
+std::string bigSettings()
+{
+    std::string big = "[A]\r\nk=1\r\n[B]\r\n";
+    for (int i = 0; i < 5000; ++i)
+        big += "key" + std::to_string(i) + "=value\r\n";
+    return big;
+}
+
+std::filesystem::path g_readDuringSave; ///< the file a hook reads while its save is half done
+std::string g_readThen;                 ///< what that read gave
+
+} // namespace
+
+// Launchers saving at once each keep their change: every read-change-write holds the lock, or,
+// beside a reader's lock, the file's mark.
 TEST(SettingsSave, ConcurrentSavesKeepEveryChange)
 {
-    enum class Folder { Plain, InPlace, Unreadable };
-    for (Folder kind : {Folder::Plain, Folder::InPlace, Folder::Unreadable}) {
-        const bool inPlace = kind == Folder::InPlace;
+    enum class Folder { Plain, InPlace, Unreadable, BesideAReader };
+    for (Folder kind :
+         {Folder::Plain, Folder::InPlace, Folder::Unreadable, Folder::BesideAReader}) {
+        const bool inPlace = kind == Folder::InPlace || kind == Folder::BesideAReader;
         // A folder its users may write but not read takes no lock of its own: a lock file in
         // the state folder they share stands for it.
         const bool unreadable = kind == Folder::Unreadable;
@@ -437,6 +485,11 @@ TEST(SettingsSave, ConcurrentSavesKeepEveryChange)
         writeFile(file, settingsWith(2000));
         if (inPlace)
             std::filesystem::create_hard_link(file, dir / "twin.cfg");
+        if (kind == Folder::BesideAReader && !keepsAttributes(file))
+            continue;
+        std::optional<ReaderHeld> reader;
+        if (kind == Folder::BesideAReader)
+            reader.emplace(file, false);
         if (unreadable) {
             ::chmod(state.path().c_str(), 0777);
             ::chmod(file.c_str(), 0666);
@@ -612,76 +665,6 @@ TEST(SettingsSave, AnotherProgramsWriteLockIsNamedForWhatItIs)
     ::close(other);
 }
 
-namespace {
-
-/// Holds a reader's lock on the whole file, open for reading only, in a child process for as long
-/// as it lives: an open file description's lock, or a classic one (as lockf and Python's fcntl
-/// take it; a process loses those when it closes any descriptor of the file).
-class ReaderHeld {
-public:
-    ReaderHeld(const std::filesystem::path& file, bool classic)
-    {
-        int ready[2];
-        int release[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        EXPECT_EQ(::pipe(release), 0);
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            struct flock lock {};
-            lock.l_type = F_RDLCK;
-            lock.l_whence = SEEK_SET;
-            const char answer =
-                fd >= 0 && ::fcntl(fd, classic ? F_SETLK : F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
-            [[maybe_unused]] const auto told = ::write(ready[1], &answer, 1);
-            char done = 0;
-            [[maybe_unused]] const auto heard = ::read(release[0], &done, 1);
-            _exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        m_release = release[1];
-        char answer = 'n';
-        EXPECT_EQ(::read(ready[0], &answer, 1), 1);
-        EXPECT_EQ(answer, 'y') << "the reader holds its lock";
-        ::close(ready[0]);
-    }
-    ~ReaderHeld()
-    {
-        ::close(m_release);
-        ::waitpid(m_child, nullptr, 0);
-    }
-    ReaderHeld(const ReaderHeld&) = delete;
-    ReaderHeld& operator=(const ReaderHeld&) = delete;
-
-private:
-    pid_t m_child = -1;
-    int m_release = -1;
-};
-
-bool keepsAttributes(const std::filesystem::path& file)
-{
-    if (::setxattr(file.c_str(), "user.tarvenor.probe", "x", 1, 0) != 0)
-        return false;
-    ::removexattr(file.c_str(), "user.tarvenor.probe");
-    return true;
-}
-
-std::string bigSettings()
-{
-    std::string big = "[A]\r\nk=1\r\n[B]\r\n";
-    for (int i = 0; i < 5000; ++i)
-        big += "key" + std::to_string(i) + "=value\r\n";
-    return big;
-}
-
-std::filesystem::path g_readDuringSave; ///< the file a hook reads while its save is half done
-std::string g_readThen;                 ///< what that read gave
-
-} // namespace
-
 // Whoever holds only a reader's lock may only read the file: a save goes ahead after a short
 // wait, by rename or in place, and leaves no mark and no journal behind. A read meanwhile sees a
 // whole file.
@@ -729,40 +712,6 @@ TEST(SettingsSave, AReadersLockHoldsUpNoSave)
             << "the save's mark is gone";
         EXPECT_FALSE(std::filesystem::exists(dir / ".tarvenor.cfg.tarvenor-journal"));
     }
-}
-
-// Saves beside a reader's lock keep every change, one after the other, as saves under the lock do.
-TEST(SettingsSave, ConcurrentSavesBesideAReaderKeepEveryChange)
-{
-    TempDir dir;
-    const auto file = dir / "tarvenor.cfg";
-    writeFile(file, bigSettings());
-    if (!keepsAttributes(file))
-        GTEST_SKIP() << "this file system keeps no attributes";
-    std::filesystem::create_hard_link(file, dir / "twin.cfg");
-    const ReaderHeld reader(file, false);
-    constexpr int kRounds = 8;
-    std::vector<pid_t> writers;
-    for (const char* key : {"first", "second", "third"}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            bool ok = true;
-            for (int r = 0; r < kRounds; ++r)
-                ok = writeProfileString(file, "Writers", key, std::to_string(r)).stored && ok;
-            _exit(ok ? 0 : 1);
-        }
-        writers.push_back(child);
-    }
-    for (pid_t child : writers) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save is stored";
-    }
-    for (const char* key : {"first", "second", "third"})
-        EXPECT_EQ(readProfileString(file, "Writers", key).value, std::to_string(kRounds - 1))
-            << key;
-    EXPECT_EQ(readProfileString(file, "B", "key4999").value, "value");
 }
 
 // A mark left by a save that was killed holds up no later save.

@@ -1,6 +1,7 @@
 // A settings file that other users, other folders and other programs share: whose journal
 // counts, who can hold a save or a read up, and links in two folders. The tests run as root and
 // act as other users.
+#include "held_in_child.h"
 #include "platform/saves/file_lock.h"
 #include "platform/saves/profile_file.h"
 #include "save_stop.h"
@@ -22,6 +23,7 @@ using namespace tarvenor;
 using tarvenor::test::asUser;
 using tarvenor::test::cutShortSave;
 using tarvenor::test::endSavesAt;
+using tarvenor::test::HeldInChild;
 using tarvenor::test::readFile;
 using tarvenor::test::TempDir;
 using tarvenor::test::writeFile;
@@ -82,52 +84,26 @@ void plantJournal(const std::filesystem::path& file, const std::string& content,
 class LocksHeldBy {
 public:
     LocksHeldBy(uid_t uid, const std::filesystem::path& file, bool readLock)
-    {
-        int ready[2];
-        int release[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        EXPECT_EQ(::pipe(release), 0);
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            _exit(asUser(uid, kNogroup, [&] {
-                // Every lock that one who may only read can take: the folder's, the file's
-                // flock, and a reader's lock on the whole file.
-                const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-                const int fd = ::open(file.c_str(), O_RDONLY);
-                struct flock reader {};
-                reader.l_type = F_RDLCK;
-                reader.l_whence = SEEK_SET;
-                const bool held = folder >= 0 && fd >= 0 && ::flock(folder, LOCK_EX) == 0
-                                  && ::flock(fd, LOCK_EX) == 0
-                                  && (!readLock || ::fcntl(fd, F_OFD_SETLK, &reader) == 0);
-                const char answer = held ? 'y' : 'n';
-                [[maybe_unused]] const auto told = ::write(ready[1], &answer, 1);
-                char done = 0;
-                [[maybe_unused]] const auto heard = ::read(release[0], &done, 1);
-                return held ? 0 : 1;
-            }));
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        m_release = release[1];
-        char answer = 'n';
-        EXPECT_EQ(::read(ready[0], &answer, 1), 1);
-        EXPECT_EQ(answer, 'y') << "the other user holds the locks";
-        ::close(ready[0]);
-    }
-    ~LocksHeldBy()
-    {
-        ::close(m_release);
-        ::waitpid(m_child, nullptr, 0);
-    }
-    LocksHeldBy(const LocksHeldBy&) = delete;
-    LocksHeldBy& operator=(const LocksHeldBy&) = delete;
+        : m_held([&](const HeldInChild::Held& held) {
+              return asUser(uid, kNogroup, [&] {
+                  // Every lock that one who may only read can take: the folder's, the file's
+                  // flock, and a reader's lock on the whole file.
+                  const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+                  const int fd = ::open(file.c_str(), O_RDONLY);
+                  struct flock reader {};
+                  reader.l_type = F_RDLCK;
+                  reader.l_whence = SEEK_SET;
+                  const bool taken = folder >= 0 && fd >= 0 && ::flock(folder, LOCK_EX) == 0
+                                     && ::flock(fd, LOCK_EX) == 0
+                                     && (!readLock || ::fcntl(fd, F_OFD_SETLK, &reader) == 0);
+                  held(taken);
+                  return taken ? 0 : 1;
+              });
+          })
+    {}
 
 private:
-    pid_t m_child = -1;
-    int m_release = -1;
+    HeldInChild m_held;
 };
 
 } // namespace
