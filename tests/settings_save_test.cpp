@@ -714,6 +714,83 @@ TEST(SettingsSave, AReadersLockHoldsUpNoSave)
     }
 }
 
+namespace {
+int g_toSaver = -1;   ///< the saving process waits for a byte here
+int g_fromSaver = -1; ///< and writes one here once its rewrite is half done
+pid_t g_saver = -1;   ///< the saving process, until it has ended
+int g_saverStatus = -1;
+
+void endSaver()
+{
+    if (g_saver > 0 && ::waitpid(g_saver, &g_saverStatus, 0) == g_saver)
+        g_saver = -1;
+}
+} // namespace
+
+// A read shares the file with a save beside a reader's lock: the save starts once the read holds
+// its lock, rewrites half the file before the read reads it, and ends before the read looks for
+// the save's mark. The read still gives a whole file, old or new.
+TEST(SettingsSave, AReadThatMeetsASaveBesideReadersGivesAWholeFile)
+{
+    TempDir dir;
+    const auto file = dir / "tarvenor.cfg";
+    writeFile(file, bigSettings());
+    if (!keepsAttributes(file))
+        GTEST_SKIP() << "this file system keeps no attributes";
+    std::filesystem::create_hard_link(file, dir / "twin.cfg"); // saved in place
+    const ReaderHeld reader(file, false);
+    int go[2];
+    int half[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(half), 0);
+    g_saver = ::fork();
+    ASSERT_GE(g_saver, 0);
+    if (g_saver == 0) {
+        g_toSaver = go[0];
+        g_fromSaver = half[1];
+        char start = 0;
+        if (::read(g_toSaver, &start, 1) != 1)
+            _exit(3);
+        setSaveStepHook([](SaveStep step) {
+            if (step != SaveStep::HalfRewritten)
+                return;
+            [[maybe_unused]] const auto told = ::write(g_fromSaver, "h", 1);
+            char resume = 0;
+            [[maybe_unused]] const auto heard = ::read(g_toSaver, &resume, 1);
+        });
+        _exit(writeProfileString(file, "A", "k", "a longer value than one").stored ? 0 : 1);
+    }
+    ::close(go[0]);
+    ::close(half[1]);
+    g_toSaver = go[1];
+    g_fromSaver = half[0];
+    setSaveStepHook([](SaveStep step) {
+        if (step == SaveStep::ReadLocked && g_saver > 0) {
+            [[maybe_unused]] const auto told = ::write(g_toSaver, "g", 1);
+            char halfDone = 0;
+            [[maybe_unused]] const auto heard = ::read(g_fromSaver, &halfDone, 1);
+        } else if (step == SaveStep::FileRead && g_saver > 0) {
+            [[maybe_unused]] const auto told = ::write(g_toSaver, "c", 1);
+            endSaver();
+        }
+    });
+    const SavedProfile read(file);
+    setSaveStepHook(nullptr);
+    ::close(g_toSaver); // a saver that was never let go ends now
+    endSaver();
+    ::close(g_fromSaver);
+    ASSERT_TRUE(WIFEXITED(g_saverStatus));
+    EXPECT_EQ(WEXITSTATUS(g_saverStatus), 0) << "the save went ahead beside the reader";
+
+    const std::string k = read.value("A", "k").value;
+    EXPECT_TRUE(k == "1" || k == "a longer value than one") << k;
+    int wrong = 0;
+    for (int i = 0; i < 5000; ++i)
+        wrong += read.value("B", "key" + std::to_string(i)).value != "value";
+    EXPECT_EQ(wrong, 0) << "keys read wrong: the read took a half-written file as whole";
+    EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "a longer value than one");
+}
+
 // A mark left by a save that was killed holds up no later save.
 TEST(SettingsSave, AKilledSavesMarkIsTakenOver)
 {

@@ -5,6 +5,7 @@
 #include "platform/saves/folder_lock.h"
 #include "platform/saves/in_place_save.h"
 #include "platform/saves/save_mark.h"
+#include "platform/saves/save_steps.h"
 #include "platform/text/ini_dialect.h"
 #include "platform/text/utf8.h"
 
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarvenor {
@@ -232,28 +234,35 @@ FileBytes readSavedFile(const std::filesystem::path& target)
             return *content;
     }
     // A save that goes ahead beside readers' locks (see SaveMark) shares the lock with this
-    // read, so the read makes sure that it saw a whole file: nothing changed the file while it
-    // was read (a rewrite, and the mark's coming and going, change its status), and while a
-    // save is marked, what its journal says the file is becoming counts.
-    FileBytes read;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    // read. It marks the file from before its journal is written until after the journal is
+    // removed, so a read that overlaps its rewrite finds the mark before or after it: the read
+    // then takes what the journal says the file is becoming or, with no journal any more, reads
+    // again once the mark is gone. A file that changed while it was read is read again too.
+    reachSaveStep(SaveStep::ReadLocked);
+    const auto patience = std::chrono::steady_clock::now() + kReaderPatience;
+    for (;;) {
         struct stat before {};
         ::fstat(fd.get(), &before);
-        read = readOpenFile(fd.get());
+        const bool markedBefore = savedBesideReaders(fd.get());
+        FileBytes read = readOpenFile(fd.get());
+        if (read.state != FileState::Read)
+            return read;
+        reachSaveStep(SaveStep::FileRead);
+        const bool marked = markedBefore || savedBesideReaders(fd.get());
+        if (marked) {
+            if (auto content = pendingContent(findPendingSave(target, st, false)))
+                return *content;
+        }
         struct stat after {};
         ::fstat(fd.get(), &after);
         const bool changed = before.st_size != after.st_size
                              || before.st_ctim.tv_sec != after.st_ctim.tv_sec
                              || before.st_ctim.tv_nsec != after.st_ctim.tv_nsec;
-        if (changed)
-            continue;
-        if (read.state == FileState::Read && savedBesideReaders(fd.get())) {
-            if (auto content = pendingContent(findPendingSave(target, st, false)))
-                return *content;
-        }
-        break;
+        if ((!marked && !changed) || std::chrono::steady_clock::now() >= patience)
+            return read;
+        if (marked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return read;
 }
 
 ProfileRead valueIn(const std::filesystem::path& file, FileState state, std::string_view bytes,

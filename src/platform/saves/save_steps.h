@@ -11,6 +11,11 @@ enum class SaveStep {
     Rewritten,        ///< in place: the file is whole and synced, the journal not yet removed
     /// The file's lock: another save holds it, and this one is about to wait it out.
     WaitingForAnotherSave,
+    /// A read that shares the file with saves beside readers' locks: its lock is taken, the
+    /// file not yet read.
+    ReadLocked,
+    /// That read: the bytes are read, not yet checked against such a save.
+    FileRead,
 };
 
 /// For tests that stop a save partway: called at each step, in the saving process.
