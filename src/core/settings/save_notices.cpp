@@ -39,6 +39,8 @@ Text nextChoice(SaveProblem problem)
         return Text::NextChoiceLocked;
     case SaveProblem::MayBeTorn:
         return Text::NextChoiceChecked;
+    case SaveProblem::NotAFile:
+        return Text::NextChoiceMoved;
     default:
         return Text::NextChoice;
     }

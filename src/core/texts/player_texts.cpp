@@ -155,6 +155,9 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::NextChoiceChecked, "next_choice_checked",
      "Your choice holds until Tarvenor is closed. To keep it, make it again once the settings "
      "file has been checked."},
+    {Text::NextChoiceMoved, "next_choice_moved",
+     "Your choice holds until Tarvenor is closed. To keep it, make it again once that is out of "
+     "the way."},
 }};
 
 const std::array<CountedEntry, kCountedCount> kCountedTable{{

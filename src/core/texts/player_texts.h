@@ -128,6 +128,7 @@ enum class Text : std::uint8_t {
     ReasonMayBeTorn,
     NextChoiceLocked,
     NextChoiceChecked,
+    NextChoiceMoved,
     Count
 };
 
