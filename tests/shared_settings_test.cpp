@@ -220,6 +220,33 @@ TEST(SharedSettings, AFileThatMayBeTornIsNeitherTakenAsWholeNorSavedOver)
     }
 }
 
+// A journal that this user may not read, from someone the user database cannot place: the file
+// may be half written, and the save says so in those words, not only in the system's.
+TEST(SharedSettings, AnUnknownUsersUnreadableJournalIsTakenAsAFileThatMayBeTorn)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to act as other users";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const auto file = dir / "tarvenor.cfg";
+    makeSettings(file, 0, kNogroup, 0664);
+    plantJournal(file, "[A]\r\nk=planted\r\n", kStranger, kNogroup);
+    const auto journal = dir / ".tarvenor.cfg.tarvenor-journal";
+    ::chmod(journal.c_str(), 0600);
+    const std::string planted = readFile(journal);
+    const int answer = asUser(kNobody, kNogroup, [&] {
+        if (readSavedProfileString(file, "A", "k").count >= 0)
+            return 1; // the file was taken as whole
+        const ProfileWrite write = writeProfileString(file, "A", "k", "2");
+        if (write.stored)
+            return 2;
+        return write.mayBeTorn ? 0 : 3;
+    });
+    EXPECT_EQ(answer, 0) << "1: read as whole, 2: saved over, 3: not said to be torn";
+    EXPECT_EQ(readFile(file), kSettings);
+    EXPECT_EQ(readFile(journal), planted);
+}
+
 // A group shares the folder and the file. One member's save is cut short half way; another
 // member finishes it from the journal, or, where the journal cannot be read, fails and says so
 // rather than go on with half a file.

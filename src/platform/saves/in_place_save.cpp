@@ -166,8 +166,16 @@ SaveResult rewrite(const std::filesystem::path& target, std::string_view content
 
 /// What a journal found for a file is: not ours, someone else's, ours but of no use (for another
 /// file, or cut short), ours but unreadable, for this file from someone who may not be allowed
-/// to write it, or ours for this file, with its content.
-enum class JournalKind { NotOurs, Untrusted, Useless, Unreadable, Doubtful, ForThisFile };
+/// to write it (read, or not readable), or ours for this file, with its content.
+enum class JournalKind {
+    NotOurs,
+    Untrusted,
+    Useless,
+    Unreadable,
+    Doubtful,
+    DoubtfulUnread,
+    ForThisFile
+};
 
 /// Says once, on standard error, that a journal from someone who may not write the file was
 /// left alone.
@@ -190,9 +198,17 @@ JournalKind readJournal(const std::filesystem::path& journal, const struct stat&
     if (fd < 0) {
         // One we may not read counts unless its owner surely could not have written the file.
         struct stat st {};
-        if (errno == EACCES && ::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-            && writerTrust(st.st_uid, target) != WriterTrust::CouldNot)
+        if (errno != EACCES || ::lstat(journal.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return JournalKind::NotOurs;
+        *owner = st.st_uid;
+        switch (writerTrust(st.st_uid, target)) {
+        case WriterTrust::Could:
             return JournalKind::Unreadable;
+        case WriterTrust::Unknown:
+            return JournalKind::DoubtfulUnread;
+        case WriterTrust::CouldNot:
+            break;
+        }
         return JournalKind::NotOurs;
     }
     struct stat st {};
@@ -313,12 +329,15 @@ PendingSave findPendingSave(const std::filesystem::path& target, const struct st
             continue;
         std::string content;
         uid_t owner = 0;
-        switch (hidden ? JournalKind::Unreadable : readJournal(journal, st, &content, &owner)) {
+        const JournalKind kind =
+            hidden ? JournalKind::Unreadable : readJournal(journal, st, &content, &owner);
+        switch (kind) {
         case JournalKind::NotOurs:
         case JournalKind::Untrusted:
             break;
-        case JournalKind::Doubtful: {
-            if (fileHolds(target, content))
+        case JournalKind::Doubtful:
+        case JournalKind::DoubtfulUnread: {
+            if (kind == JournalKind::Doubtful && fileHolds(target, content))
                 break;
             PendingSave doubtful;
             doubtful.state = PendingSave::State::Doubtful;
