@@ -395,6 +395,7 @@ TEST(RomListingCache, EachStoreKeepsWhatOtherScannersStored)
     writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Forged);
     writeRomSet(roms / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
     const std::filesystem::path file = state / "rom-listings";
+    RomListingCache look = loadRomListingCache(file); // a new look, started before any store
     {
         RomListingCache scanned = loadRomListingCache(file);
         RomListings listings({roms.path()}, scanned);
@@ -403,31 +404,45 @@ TEST(RomListingCache, EachStoreKeepsWhatOtherScannersStored)
         storeRomListingCache(file, scanned);
     }
     RomListingCache deep = loadRomListingCache(file);
-    RomListingCache look = loadRomListingCache(file); // a new look, started meanwhile
     RomListings pending({roms.path()}, deep);
     pending.places("ssf2");
     pending.places("qsound_hle");
-    for (const FoundSet& set : pending.notReadThrough()) {
-        ASSERT_TRUE(readThroughInto(deep, set));
-        storeRomListingCache(file, deep);
-    }
-    // The look finds a set copied in, and stores what it listed after the check's stores.
+    const std::vector<FoundSet> sets = pending.notReadThrough();
+    ASSERT_EQ(sets.size(), 2u);
+    // The check reads one set and stores it, and is ended there by a new look.
+    ASSERT_TRUE(readThroughInto(deep, sets[0]));
+    storeRomListingCache(file, deep);
+    // The look lists the sets anew, and a set copied in, and stores after the check's store.
     writeRomSet(roms / "xmcota.zip", "xmcota", RomFill::Forged);
     RomListings found({roms.path()}, look);
     found.places("xmcota");
     found.places("ssf2");
+    found.places("qsound_hle");
+    ASSERT_EQ(found.opened(), 3u);
     storeRomListingCache(file, look);
-    // And the deep check's last store comes after the look's.
-    storeRomListingCache(file, deep);
 
-    RomListingCache after = loadRomListingCache(file);
-    RomListings again({roms.path()}, after);
+    // The next check has the other two sets to read, and no more.
+    RomListingCache next = loadRomListingCache(file);
+    RomListings again({roms.path()}, next);
     for (const std::string_view set : {"ssf2", "qsound_hle", "xmcota"})
         EXPECT_EQ(again.places(set).size(), 1u) << set;
     EXPECT_EQ(again.opened(), 0u) << "every place kept";
-    const std::vector<FoundSet> unread = again.notReadThrough();
-    ASSERT_EQ(unread.size(), 1u) << "what the check read stays read";
-    EXPECT_EQ(unread.front().where, roms / "xmcota.zip");
+    std::vector<std::filesystem::path> unread;
+    for (const FoundSet& set : again.notReadThrough())
+        unread.push_back(set.where);
+    EXPECT_EQ(unread, (std::vector<std::filesystem::path>{sets[1].where, roms / "xmcota.zip"}))
+        << "what the check read stays read";
+    // Its stores, after the look's, keep what the look found.
+    for (const FoundSet& set : again.notReadThrough()) {
+        ASSERT_TRUE(readThroughInto(next, set));
+        storeRomListingCache(file, next);
+    }
+    RomListingCache last = loadRomListingCache(file);
+    RomListings done({roms.path()}, last);
+    for (const std::string_view set : {"ssf2", "qsound_hle", "xmcota"})
+        done.places(set);
+    EXPECT_TRUE(done.notReadThrough().empty());
+    EXPECT_EQ(done.opened(), 0u);
 }
 
 // The deep check holds one entry at a time, never an archive's whole directory: a million-entry
