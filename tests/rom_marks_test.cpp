@@ -450,6 +450,9 @@ TEST(RomListingCache, EachStoreKeepsWhatOtherScannersStored)
 // would take to hold such an archive's listing.
 TEST(RomDeepCheck, ItsMemoryIsBoundedWhateverAnArchiveHolds)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory is far beyond any data limit";
+#endif
     TempDir program;
     TempDir home;
     writeFile(program / "cps2mame-mame", "#!/bin/sh\n");
