@@ -1,6 +1,7 @@
 #include "platform/roms/rom_listing.h"
 
 #include "platform/roms/entry_name.h"
+#include "platform/roms/zip_directory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -123,31 +124,28 @@ FoundEntry* entryNamed(FoundSet& set, std::string_view name,
 
 void readThroughZip(FoundSet& set)
 {
-    // Read as it lies, one entry after another, never its whole directory at once: however many
-    // entries the archive holds, only the one being read is in memory.
-    struct archive* reader = ::archive_read_new();
-    ::archive_read_support_format_zip_streamable(reader);
-    if (::archive_read_open_filename(reader, set.where.c_str(), 65536) != ARCHIVE_OK) {
-        ::archive_read_free(reader);
-        return;
-    }
-    archive_entry* header = nullptr;
-    while (::archive_read_next_header(reader, &header) == ARCHIVE_OK) {
-        const char* path = ::archive_entry_pathname(header);
-        const std::string name = lowerBaseName(path ? path : "");
-        if (::archive_entry_filetype(header) != AE_IFREG || entryNamed(set, name) == nullptr)
+    // As MAME reads it: by its central directory, one entry after another, never the whole
+    // directory at once: however many entries the archive holds, only the one being read is in
+    // memory.
+    ZipDirectory zip(set.where);
+    ZipDirectoryEntry header;
+    while (zip.next(header)) {
+        const std::string name = lowerBaseName(header.name);
+        FoundEntry* entry =
+            name.empty() || header.name.back() == '/' ? nullptr : entryNamed(set, name, header.crc);
+        if (entry == nullptr)
             continue;
+        if (!zip.startData(header)) {
+            entry->sha1 = kUnreadableData;
+            continue;
+        }
         std::uint32_t crc = 0;
-        std::string sha1 =
-            sha1Through([&](unsigned char* into,
-                            std::size_t size) { return ::archive_read_data(reader, into, size); },
-                        &crc);
+        std::string sha1 = sha1Through(
+            [&](unsigned char* into, std::size_t size) { return zip.readData(into, size); }, &crc);
         // Data that does not sum to the CRC its directory gives cannot be what MAME reads.
-        const bool whole = sha1 != kUnreadableData;
-        FoundEntry* entry = entryNamed(set, name, whole ? std::optional(crc) : std::nullopt);
-        entry->sha1 = whole && entry->crc == crc ? std::move(sha1) : std::string(kUnreadableData);
+        entry->sha1 = sha1 != kUnreadableData && entry->crc == crc ? std::move(sha1)
+                                                                   : std::string(kUnreadableData);
     }
-    ::archive_read_free(reader);
 }
 
 void readThroughSevenZip(FoundSet& set)
