@@ -480,6 +480,15 @@ TEST(RomDeepCheck, ItsMemoryIsBoundedWhateverAnArchiveHolds)
                         "(roms/ssf2.zip, roms/qsound_hle.zip: "),
               std::string::npos)
         << said.substr(0, 2000);
+    // Read through, not given up on: a check that could not open the archive calls it damaged
+    // too, but keeps no SHA1 of its data.
+    const std::filesystem::path zip = program / "roms" / "ssf2.zip";
+    const RomListingCache kept = loadRomListingCache(home / "state" / "tarvenor" / "rom-listings");
+    const FoundSet* read = kept.find(zip, contentPrint(zip, false));
+    ASSERT_NE(read, nullptr);
+    ASSERT_FALSE(read->entries.empty());
+    for (const FoundEntry& entry : read->entries)
+        EXPECT_EQ(entry.sha1.size(), 40u) << entry.name << " " << entry.sha1;
 }
 
 // The scanner's reports carry any text and path, one after another, and the launcher takes
