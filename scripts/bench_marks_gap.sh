@@ -9,6 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 rounds="${1:-3}"
 earlier="${2:-}"
+crowd="${3:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen HOME="$work/home"
@@ -22,6 +23,9 @@ setUp() { # FOLDER BUILD_BIN
     ln -sfn "$root/build/bin/cps2mame-mame" "$1/cps2mame.exe"
 }
 "$root/build/forge_rom_sets" "$work/roms" forged catalogue
+if [[ -n "$crowd" ]]; then
+    "$root/build/forge_rom_sets" "$work/roms" "forged+$crowd" xmcota
+fi
 echo "$(ls "$work/roms" | wc -l) sets in roms/"
 setUp "$work/now" "$root/build/bin"
 # Every title played once before, kept in the history file both builds read.

@@ -91,11 +91,12 @@ std::vector<std::pair<std::string, std::string>> romSetFiles(std::string_view se
     return files;
 }
 
-void writeRomSet(const std::filesystem::path& place, std::string_view set, RomFill fill)
+void writeRomSet(const std::filesystem::path& place, std::string_view set, RomFill fill,
+                 std::size_t crowd)
 {
     const auto files = romSetFiles(set, fill);
     if (place.extension() == ".zip" || place.extension() == ".7z") {
-        writeRomArchive(place, files);
+        writeRomArchive(place, files, crowd);
         return;
     }
     for (const auto& [name, bytes] : files)

@@ -26,7 +26,9 @@ enum class RomFill { Zeros, Forged };
 /// the table's names and sizes.
 std::vector<std::pair<std::string, std::string>> romSetFiles(std::string_view set, RomFill fill);
 
-/// Those files at place: a ".zip" or ".7z" archive, or else a folder.
-void writeRomSet(const std::filesystem::path& place, std::string_view set, RomFill fill);
+/// Those files at place: a ".zip" or ".7z" archive, or else a folder. An archive also holds crowd
+/// empty entries that no set uses.
+void writeRomSet(const std::filesystem::path& place, std::string_view set, RomFill fill,
+                 std::size_t crowd = 0);
 
 } // namespace tarvenor::test

@@ -8,12 +8,14 @@
 #include "core/roms/rom_sets.h"
 #include "rom_archive_writer.h"
 #include "rom_fixture.h"
+#include "run_program.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvenor;
 using tarvenor::test::RomFill;
@@ -348,6 +350,145 @@ TEST(RomListingCache, IsUsedOnlyWhileAPlaceIsUnchangedAndNeverWhenDamaged)
         fresh.places("ssf2");
         EXPECT_EQ(fresh.opened(), 1u) << "nothing of a damaged cache is trusted";
     }
+}
+
+// An archive crowded with entries that no set uses keeps only what a set could use: the cache of
+// every other place still reads back, and the crowded set is judged from it as from the archive.
+TEST(RomListingCache, ReadsBackWhateverOneArchiveHolds)
+{
+    TempDir roms;
+    // More entries than a damaged cache may claim for one place.
+    writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Forged, 12000);
+    writeRomSet(roms / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    const RomPlace place = placeIn(roms.path().parent_path(), true, {roms.path()});
+    RomListingCache cache;
+    RomListings first({roms.path()}, cache);
+    const RomMark listed = markOf(markGames(place, first), "ssf2");
+    EXPECT_EQ(first.opened(), 2u);
+
+    RomListingCache kept = RomListingCache::decode(cache.encode());
+    RomListings second({roms.path()}, kept);
+    const RomMark fromCache = markOf(markGames(place, second), "ssf2");
+    EXPECT_EQ(second.opened(), 0u) << "nothing opened again: the cache read back";
+    EXPECT_EQ(fromCache.text, listed.text);
+    EXPECT_TRUE(fromCache.found) << fromCache.text;
+    EXPECT_LE(second.places("ssf2").front().entries.size(),
+              test::romSetFiles("ssf2", RomFill::Zeros).size())
+        << "only what a set could use is kept";
+
+    // Read through, it is judged by its data as before.
+    for (const FoundSet& set : second.notReadThrough())
+        EXPECT_TRUE(readThroughInto(kept, set));
+    RomListingCache read = RomListingCache::decode(kept.encode());
+    RomListings third({roms.path()}, read);
+    const RomMark damaged = markOf(markGames(place, third), "ssf2");
+    EXPECT_TRUE(damaged.text.starts_with("ROM set damaged")) << damaged.text;
+    EXPECT_EQ(third.opened(), 0u);
+}
+
+// Scanners overlap: a new look starts while the deep check is still storing what it read. Neither
+// store undoes the other's, so each set the check has read stays read.
+TEST(RomListingCache, EachStoreKeepsWhatOtherScannersStored)
+{
+    TempDir roms;
+    TempDir state;
+    writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Forged);
+    writeRomSet(roms / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    const std::filesystem::path file = state / "rom-listings";
+    RomListingCache look = loadRomListingCache(file); // a new look, started before any store
+    {
+        RomListingCache scanned = loadRomListingCache(file);
+        RomListings listings({roms.path()}, scanned);
+        listings.places("ssf2");
+        listings.places("qsound_hle");
+        storeRomListingCache(file, scanned);
+    }
+    RomListingCache deep = loadRomListingCache(file);
+    RomListings pending({roms.path()}, deep);
+    pending.places("ssf2");
+    pending.places("qsound_hle");
+    const std::vector<FoundSet> sets = pending.notReadThrough();
+    ASSERT_EQ(sets.size(), 2u);
+    // The check reads one set and stores it, and is ended there by a new look.
+    ASSERT_TRUE(readThroughInto(deep, sets[0]));
+    storeRomListingCache(file, deep);
+    // The look lists the sets anew, and a set copied in, and stores after the check's store.
+    writeRomSet(roms / "xmcota.zip", "xmcota", RomFill::Forged);
+    RomListings found({roms.path()}, look);
+    found.places("xmcota");
+    found.places("ssf2");
+    found.places("qsound_hle");
+    ASSERT_EQ(found.opened(), 3u);
+    storeRomListingCache(file, look);
+
+    // The next check has the other two sets to read, and no more.
+    RomListingCache next = loadRomListingCache(file);
+    RomListings again({roms.path()}, next);
+    for (const std::string_view set : {"ssf2", "qsound_hle", "xmcota"})
+        EXPECT_EQ(again.places(set).size(), 1u) << set;
+    EXPECT_EQ(again.opened(), 0u) << "every place kept";
+    std::vector<std::filesystem::path> unread;
+    for (const FoundSet& set : again.notReadThrough())
+        unread.push_back(set.where);
+    EXPECT_EQ(unread, (std::vector<std::filesystem::path>{sets[1].where, roms / "xmcota.zip"}))
+        << "what the check read stays read";
+    // Its stores, after the look's, keep what the look found.
+    for (const FoundSet& set : again.notReadThrough()) {
+        ASSERT_TRUE(readThroughInto(next, set));
+        storeRomListingCache(file, next);
+    }
+    RomListingCache last = loadRomListingCache(file);
+    RomListings done({roms.path()}, last);
+    for (const std::string_view set : {"ssf2", "qsound_hle", "xmcota"})
+        done.places(set);
+    EXPECT_TRUE(done.notReadThrough().empty());
+    EXPECT_EQ(done.opened(), 0u);
+}
+
+// The deep check holds one entry at a time, never an archive's whole directory: a million-entry
+// archive costs it no more memory than a small one. Run with a data limit far below what it
+// would take to hold such an archive's listing.
+TEST(RomDeepCheck, ItsMemoryIsBoundedWhateverAnArchiveHolds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory is far beyond any data limit";
+#endif
+    TempDir program;
+    TempDir home;
+    writeFile(program / "cps2mame-mame", "#!/bin/sh\n");
+    ::chmod((program / "cps2mame-mame").c_str(), 0755);
+    std::filesystem::create_symlink("cps2mame-mame", program / "cps2mame.exe");
+    std::filesystem::create_symlink(std::filesystem::path(TARVENOR_SOURCE_DIR) / "lang",
+                                    program / "lang");
+    writeRomSet(program / "roms" / "ssf2.zip", "ssf2", RomFill::Forged, 400000);
+    writeRomSet(program / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    const std::vector<std::string> env = {"HOME=" + home.path().string(),
+                                          "XDG_STATE_HOME=" + (home / "state").string()};
+    std::string said;
+    // The look that comes first, without a bound: it lists the archive, as the launcher's does.
+    ASSERT_EQ(test::runProgram({TARVENOR_ROM_SCANNER, program.path().string(), "english.dat"}, env,
+                               {}, {}, &said),
+              0);
+    EXPECT_NE(said.find("ROM set good: roms/ssf2.zip"), std::string::npos);
+    constexpr int kMostDataKib = 64 * 1024;
+    const int status = test::runProgram(
+        {"/bin/sh", "-c", "ulimit -d " + std::to_string(kMostDataKib) + " && exec \"$0\" \"$@\"",
+         TARVENOR_ROM_SCANNER, "--deep", program.path().string(), "english.dat"},
+        env, {}, {}, &said);
+    EXPECT_EQ(status, 0) << said.substr(0, 2000);
+    EXPECT_NE(said.find("ROM set damaged: the game will start but will not play right "
+                        "(roms/ssf2.zip, roms/qsound_hle.zip: "),
+              std::string::npos)
+        << said.substr(0, 2000);
+    // Read through, not given up on: a check that could not open the archive calls it damaged
+    // too, but keeps no SHA1 of its data.
+    const std::filesystem::path zip = program / "roms" / "ssf2.zip";
+    const RomListingCache kept = loadRomListingCache(home / "state" / "tarvenor" / "rom-listings");
+    const FoundSet* read = kept.find(zip, contentPrint(zip, false));
+    ASSERT_NE(read, nullptr);
+    ASSERT_FALSE(read->entries.empty());
+    for (const FoundEntry& entry : read->entries)
+        EXPECT_EQ(entry.sha1.size(), 40u) << entry.name << " " << entry.sha1;
 }
 
 // The scanner's reports carry any text and path, one after another, and the launcher takes

@@ -368,3 +368,136 @@ TEST(RomListing, ReadingThroughGivesEachEntrysSha1AndCatchesDataTheDirectoryHide
     EXPECT_NE(damaged.entries[0].sha1, zerosSha1);
     EXPECT_EQ(damaged.entries[0].sha1, kUnreadableData);
 }
+
+namespace {
+
+/// How a hand-made zip departs from the plain one: each a shape that tools write and MAME reads,
+/// for MAME goes by the central directory and takes from a local header only where data starts.
+struct ZipShape {
+    const char* name;
+    std::string prefix{};            ///< bytes in front, as a self-extracting zip has
+    std::string before{};            ///< an entry of this name (UTF-8) before the ROM
+    bool descriptor = false;         ///< sizes and CRC after the data, not in the local header
+    bool descriptorSignature = true; ///< the descriptor's optional signature
+    std::string localName{};         ///< the local header's name, when not the directory's
+    std::uint32_t localCrcFlip = 0;  ///< bits flipped in the local header's CRC
+};
+
+void put16(std::string& out, std::uint32_t value)
+{
+    out += static_cast<char>(value & 0xff);
+    out += static_cast<char>((value >> 8) & 0xff);
+}
+
+void put32(std::string& out, std::uint32_t value)
+{
+    put16(out, value & 0xffff);
+    put16(out, value >> 16);
+}
+
+/// A zip of stored files (name, bytes) in shape, its offsets counted from the file's start.
+std::string handMadeZip(const std::vector<std::pair<std::string, std::string>>& files,
+                        const ZipShape& shape)
+{
+    std::string out = shape.prefix;
+    std::string directory;
+    for (const auto& [name, bytes] : files) {
+        const auto crc = static_cast<std::uint32_t>(::crc32(
+            0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        const bool utf8 = std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; });
+        const std::uint32_t flags = (shape.descriptor ? 8u : 0u) | (utf8 ? 0x800u : 0u);
+        const std::string local =
+            name == files.back().first && !shape.localName.empty() ? shape.localName : name;
+        const auto at = static_cast<std::uint32_t>(out.size());
+        out += "PK\x03\x04";
+        put16(out, 20);
+        put16(out, flags);
+        put16(out, 0);        // stored
+        put32(out, 0x210000); // 1980-01-01
+        put32(out, shape.descriptor ? 0 : crc ^ shape.localCrcFlip);
+        put32(out, shape.descriptor ? 0 : size);
+        put32(out, shape.descriptor ? 0 : size);
+        put16(out, static_cast<std::uint32_t>(local.size()));
+        put16(out, 0);
+        out += local + bytes;
+        if (shape.descriptor) {
+            if (shape.descriptorSignature)
+                out += "PK\x07\x08";
+            put32(out, crc);
+            put32(out, size);
+            put32(out, size);
+        }
+        directory += "PK\x01\x02";
+        put16(directory, 0x031e);
+        put16(directory, 20);
+        put16(directory, flags);
+        put16(directory, 0);
+        put32(directory, 0x210000);
+        put32(directory, crc);
+        put32(directory, size);
+        put32(directory, size);
+        put16(directory, static_cast<std::uint32_t>(name.size()));
+        put32(directory, 0); // no extra field, no comment
+        put32(directory, 0); // disk 0, no internal attributes
+        put32(directory, 0100644u << 16);
+        put32(directory, at);
+        directory += name;
+    }
+    const auto directoryAt = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    out += "PK\x05\x06";
+    put32(out, 0);
+    put16(out, static_cast<std::uint32_t>(files.size()));
+    put16(out, static_cast<std::uint32_t>(files.size()));
+    put32(out, static_cast<std::uint32_t>(directory.size()));
+    put32(out, directoryAt);
+    put16(out, 0);
+    return out;
+}
+
+} // namespace
+
+// The deep check reads an entry where MAME does, through the central directory: a zip that MAME
+// plays from, whatever its local headers or other entries hold, is read through to its data's
+// SHA1, never called unreadable.
+TEST(RomListing, ReadingThroughReadsEachZipAsMameDoes)
+{
+    const std::string rom = tarvenor::test::forgedRom(4096, 0xaf654792u);
+    tarvenor::test::TempDir roms;
+    // The data's SHA1, as a folder gives it.
+    tarvenor::test::writeFile(roms / "loose" / "ssfj.03b", rom);
+    FoundSet loose = listFolder(roms / "loose");
+    readThrough(loose);
+    ASSERT_EQ(loose.entries.size(), 1u);
+    const std::string romSha1 = loose.entries[0].sha1;
+    ASSERT_EQ(romSha1.size(), 40u);
+    std::string junk = "#!/bin/sh\nexit 0\n";
+    junk += std::string(600, '\0');
+    const ZipShape shapes[] = {
+        {.name = "plain"},
+        {.name = "an entry with a UTF-8 name before it",
+         .before = "lisez-moi-\xc3\xa9t\xc3\xa9.txt"},
+        {.name = "a data descriptor", .descriptor = true},
+        {.name = "a data descriptor without its signature",
+         .descriptor = true,
+         .descriptorSignature = false},
+        {.name = "bytes in front (self-extracting)", .prefix = junk},
+        {.name = "a local header under another name", .localName = "other.bin"},
+        {.name = "a local header with another CRC", .localCrcFlip = 0x1000},
+    };
+    for (const ZipShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<std::pair<std::string, std::string>> files;
+        if (!shape.before.empty())
+            files.emplace_back(shape.before, "read me");
+        files.emplace_back("ssfj.03b", rom);
+        tarvenor::test::writeFile(roms / "shape.zip", handMadeZip(files, shape));
+        FoundSet set = listZip(roms / "shape.zip");
+        ASSERT_TRUE(set.failure.empty()) << set.failure;
+        ASSERT_EQ(set.entries.size(), files.size());
+        readThrough(set);
+        EXPECT_EQ(set.entries.back().name, "ssfj.03b");
+        EXPECT_EQ(set.entries.back().sha1, romSha1);
+    }
+}

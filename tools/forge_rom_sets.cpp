@@ -4,7 +4,8 @@
 //   KIND zeros:  zeros of the right size; MAME's -verifyroms finds the wrong checksum.
 //   KIND forged: zeros whose last four bytes give the right CRC-32; -verifyroms calls them good,
 //                and only their SHA1 tells them apart, as MAME's start and the deep check do.
-//   Add ".7z" or "/" to KIND (forged.7z, zeros/) for a 7z archive or a folder.
+//   Add ".7z" or "/" to KIND (forged.7z, zeros/) for a 7z archive or a folder, and "+N"
+//   (forged+1000000) for archives that also hold N empty entries that no set uses.
 // SET "catalogue" stands for every set the catalogue's games need, under MAME's names, with their
 // parents and the QSound set.
 #include "core/catalogue/catalogue.h"
@@ -15,16 +16,22 @@
 #include <set>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 int main(int argc, char* argv[])
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: forge_rom_sets ROMS_DIR zeros|forged[.7z|/] SET...\n");
+        std::fprintf(stderr, "usage: forge_rom_sets ROMS_DIR zeros|forged[.7z|/][+N] SET...\n");
         return 2;
     }
     std::string kind = argv[2];
+    std::size_t crowd = 0;
+    if (const auto plus = kind.find('+'); plus != std::string::npos) {
+        crowd = std::strtoul(kind.c_str() + plus + 1, nullptr, 10);
+        kind.resize(plus);
+    }
     std::string ending = ".zip";
     for (const std::string other : {".7z", "/"}) {
         if (kind.ends_with(other)) {
@@ -56,7 +63,7 @@ int main(int argc, char* argv[])
     try {
         for (const std::string& set : sets)
             tarvenor::test::writeRomSet(std::filesystem::path(argv[1]) / (set + ending), set,
-                                        kind == "forged" ? RomFill::Forged : RomFill::Zeros);
+                                        kind == "forged" ? RomFill::Forged : RomFill::Zeros, crowd);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "forge_rom_sets: %s\n", e.what());
         return 1;

@@ -33,8 +33,8 @@ const std::vector<FoundSet>& RomListings::places(std::string_view setName)
             FoundSet listed = kind.list(place);
             if (!listed.present)
                 continue;
-            m_cache.put(print, listed);
-            found.push_back(std::move(listed));
+            // What a set could use of it: an archive of a million entries keeps a few.
+            found.push_back(m_cache.put(print, listed));
         }
     }
     return m_sets.emplace(name, std::move(found)).first->second;

@@ -2,27 +2,9 @@
 
 #include "core/texts/language_file.h"
 #include "core/texts/player_texts.h"
-#include "platform/files/cache_file.h"
 
 namespace tarvenor {
 namespace {
-
-// Far beyond the listings of every catalogue set in a few ROM folders.
-constexpr std::size_t kLargestCache = 64u << 20;
-
-RomListingCache loadCache(const std::filesystem::path& file)
-{
-    if (file.empty())
-        return {};
-    const std::optional<std::string> bytes = readCacheFile(file, kLargestCache);
-    return bytes ? RomListingCache::decode(*bytes) : RomListingCache();
-}
-
-void storeCache(const std::filesystem::path& file, const RomListingCache& cache)
-{
-    if (!file.empty() && cache.changed())
-        storeCacheFile(file, cache.encode());
-}
 
 RomScan look(const RomScanRequest& request, const RomPlace& place, RomListingCache& cache)
 {
@@ -48,9 +30,9 @@ RomScan scanRomSets(const RomScanRequest& request, const std::optional<std::stri
         unchanged.place = place;
         return unchanged;
     }
-    RomListingCache cache = loadCache(request.cacheFile);
+    RomListingCache cache = loadRomListingCache(request.cacheFile);
     RomScan scan = look(request, place, cache);
-    storeCache(request.cacheFile, cache);
+    storeRomListingCache(request.cacheFile, cache);
     return scan;
 }
 
@@ -60,17 +42,17 @@ void deepCheckRomSets(const RomScanRequest& request,
     const RomPlace place = romPlaceFor(request.programDir, request.pathValue, request.home);
     if (!place.mame)
         return; // another emulator's files are not known, so there is nothing to compare
-    RomListingCache cache = loadCache(request.cacheFile);
+    RomListingCache cache = loadRomListingCache(request.cacheFile);
     RomListings listings(place.folders, cache);
     markGames(place, listings); // looks up every place the marks need, as a scan does
     const std::vector<FoundSet> pending = listings.notReadThrough();
-    storeCache(request.cacheFile, cache);
+    storeRomListingCache(request.cacheFile, cache);
     for (const FoundSet& found : pending) {
         // Each place is kept as soon as it is read: a check stopped now loses only the place
         // it was reading.
         if (!readThroughInto(cache, found))
             continue;
-        storeCache(request.cacheFile, cache);
+        storeRomListingCache(request.cacheFile, cache);
         afterEach(look(request, place, cache));
     }
 }

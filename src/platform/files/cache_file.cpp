@@ -3,8 +3,11 @@
 #include "platform/files/read_at.h"
 #include "platform/saves/save_temporaries.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,13 +37,44 @@ bool storeCacheFile(const std::filesystem::path& file, std::string_view content)
     const Temporary temporary = makeTemporary(dir, file.filename().string());
     if (temporary.fd < 0)
         return false;
-    const bool written = writeAll(temporary.fd, content);
+    const bool written = writeAll(temporary.fd, content) && ::fsync(temporary.fd) == 0;
     ::close(temporary.fd);
     if (!written || std::rename(temporary.path.c_str(), file.c_str()) != 0) {
         ::unlink(temporary.path.c_str());
         return false;
     }
+    syncFolder(dir);
     return true;
+}
+
+CacheLock::CacheLock(const std::filesystem::path& file)
+{
+    std::filesystem::path lock = file;
+    lock += ".lock";
+    const int fd =
+        ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return;
+    // Another scanner holds it only while it reads and writes the cache, a moment; one that was
+    // stopped in between (the deep check, held for a game) is not waited for long.
+    constexpr int kTries = 200;
+    for (int i = 0; i < kTries; ++i) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_fd = fd;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        const timespec pause{0, 10'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::close(fd);
+}
+
+CacheLock::~CacheLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 } // namespace tarvenor

@@ -12,9 +12,23 @@ namespace tarvenor {
 /// cannot be read. Never blocks: a FIFO in its place is refused.
 std::optional<std::string> readCacheFile(const std::filesystem::path& file, std::size_t most);
 
-/// Puts content in file's place whole, through a new file renamed over it: a reader sees the old
-/// content or the new, never a mix. A cache needs no more: one cut short by a crash is a damaged
-/// cache, and a damaged cache is rebuilt.
+/// Puts content in file's place whole, through a new file made durable before it is renamed over
+/// it: a reader sees the old content or the new, never a mix, and a crash leaves one of them.
 bool storeCacheFile(const std::filesystem::path& file, std::string_view content);
+
+/// Holds file's lock (an advisory lock on a file beside it) while it lives, so that a read, a
+/// change and a store of the cache are not mixed with another process's. Held only when held()
+/// says so: a lock that stays taken for seconds is given up on, for a cache may go unstored.
+class CacheLock {
+public:
+    explicit CacheLock(const std::filesystem::path& file);
+    ~CacheLock();
+    CacheLock(const CacheLock&) = delete;
+    CacheLock& operator=(const CacheLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace tarvenor

@@ -1,6 +1,7 @@
 #include "platform/roms/rom_listing.h"
 
 #include "platform/roms/entry_name.h"
+#include "platform/roms/zip_directory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,19 +75,25 @@ private:
 };
 
 /// The SHA1 of what read(buffer, size) gives (the bytes read, 0 at the end, < 0 on a failure)
-/// until its end; kUnreadableData on a failure, or past the largest ROM.
-template <typename Read> std::string sha1Through(Read read)
+/// until its end; kUnreadableData on a failure, or past the largest ROM. With crc, its CRC-32 too.
+template <typename Read> std::string sha1Through(Read read, std::uint32_t* crc = nullptr)
 {
     std::array<unsigned char, 65536> buffer{};
     Sha1 sha1;
+    uLong sum = ::crc32(0L, Z_NULL, 0);
     std::uint64_t total = 0;
     for (;;) {
         const auto n = read(buffer.data(), buffer.size());
-        if (n == 0)
+        if (n == 0) {
+            if (crc)
+                *crc = static_cast<std::uint32_t>(sum);
             return sha1.hex();
+        }
         if (n < 0 || total > kLargestRom)
             return std::string(kUnreadableData);
         sha1.add(buffer.data(), static_cast<std::size_t>(n));
+        if (crc)
+            sum = ::crc32(sum, buffer.data(), static_cast<uInt>(n));
         total += static_cast<std::uint64_t>(n);
     }
 }
@@ -97,39 +105,47 @@ std::string statPrint(const struct stat& st)
            + std::to_string(st.st_mtim.tv_nsec);
 }
 
-/// The entry of set named name, or nullptr.
-FoundEntry* entryNamed(FoundSet& set, std::string_view name)
+/// The first entry of set named name that is not read through yet, of crc where one is, or
+/// nullptr.
+FoundEntry* entryNamed(FoundSet& set, std::string_view name,
+                       std::optional<std::uint32_t> crc = std::nullopt)
 {
-    const auto found =
-        std::find_if(set.entries.begin(), set.entries.end(),
-                     [&](const FoundEntry& e) { return e.name == name && e.sha1.empty(); });
-    return found == set.entries.end() ? nullptr : &*found;
+    FoundEntry* first = nullptr;
+    for (FoundEntry& entry : set.entries) {
+        if (entry.name != name || !entry.sha1.empty())
+            continue;
+        if (!crc || entry.crc == *crc)
+            return &entry;
+        if (first == nullptr)
+            first = &entry;
+    }
+    return first;
 }
 
 void readThroughZip(FoundSet& set)
 {
-    int error = 0;
-    zip_t* archive = ::zip_open(set.where.c_str(), ZIP_RDONLY, &error);
-    if (archive == nullptr)
-        return;
-    const zip_int64_t count = ::zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = ::zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-        FoundEntry* entry = name ? entryNamed(set, lowerBaseName(name)) : nullptr;
+    // As MAME reads it: by its central directory, one entry after another, never the whole
+    // directory at once: however many entries the archive holds, only the one being read is in
+    // memory.
+    ZipDirectory zip(set.where);
+    ZipDirectoryEntry header;
+    while (zip.next(header)) {
+        const std::string name = lowerBaseName(header.name);
+        FoundEntry* entry =
+            name.empty() || header.name.back() == '/' ? nullptr : entryNamed(set, name, header.crc);
         if (entry == nullptr)
             continue;
-        // libzip checks each entry's CRC as it reads it: data that does not decompress to what
-        // the directory says is a read error here.
-        zip_file_t* file = ::zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        if (file == nullptr) {
+        if (!zip.startData(header)) {
             entry->sha1 = kUnreadableData;
             continue;
         }
-        entry->sha1 = sha1Through(
-            [&](unsigned char* into, std::size_t size) { return ::zip_fread(file, into, size); });
-        ::zip_fclose(file);
+        std::uint32_t crc = 0;
+        std::string sha1 = sha1Through(
+            [&](unsigned char* into, std::size_t size) { return zip.readData(into, size); }, &crc);
+        // Data that does not sum to the CRC its directory gives cannot be what MAME reads.
+        entry->sha1 = sha1 != kUnreadableData && entry->crc == crc ? std::move(sha1)
+                                                                   : std::string(kUnreadableData);
     }
-    ::zip_discard(archive);
 }
 
 void readThroughSevenZip(FoundSet& set)
