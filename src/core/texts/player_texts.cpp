@@ -143,6 +143,9 @@ const std::array<TextEntry, kTextCount> kTextTable{{
      "Or put a snapshot of the game, %1, in %2, and it shows here."},
     {Text::PreviewWithoutBlank, "preview_without_blank",
      "%1 is there, but without the blank before .gif it is no game's preview: rename it to %2."},
+    {Text::MarkLeftOut, "mark_left_out",
+     "%1 was not checked: the ROM check ended twice while reading it. It is checked again once it "
+     "changes."},
 }};
 
 const std::array<CountedEntry, kCountedCount> kCountedTable{{

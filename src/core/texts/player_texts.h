@@ -124,6 +124,8 @@ enum class Text : std::uint8_t {
     PreviewNoneMame,
     PreviewNoneSnap,
     PreviewWithoutBlank,
+    // A ROM set's place that ended the scanner twice, in its title's tip.
+    MarkLeftOut,
     Count
 };
 
