@@ -13,7 +13,10 @@ prepare_screenshots "${1:-}"
 program="$work/program"
 mkdir -p "$program"
 cp -r "$root/build/bin/." "$program/"
+# No cache can be kept (the state folder is a file): the wrapped scanner below is killed a moment
+# after it names ssf2.zip, and one that went on to keep what it listed would not open it again.
 export XDG_STATE_HOME="$work/state" HOME="$work/home"
+touch "$XDG_STATE_HOME"
 "$root/build/forge_rom_sets" "$program/roms" forged ssf2 ddtod qsound_hle
 ln -sf cps2mame-mame "$program/cps2mame.exe"
 mv "$program/tarvenor-rom-scan" "$program/tarvenor-rom-scan.real"
@@ -34,20 +37,10 @@ sys.exit(scanner.wait())
 WRAP
 chmod +x "$program/tarvenor-rom-scan"
 
-tip() {
-    local y=$((79 + 13 * $1))
-    xdotool mousemove --window "$window" 100 "$y"
-    sleep 0.2
-    xdotool mousemove --window "$window" 104 "$((y + 1))"
-    sleep 1.5
-    import -window root -crop 1024x300+0+0 "$work/$language-$2.png"
-    xdotool mousemove --window "$window" 700 500
-    sleep 0.3
-}
+tip() { shoot_tip "$1" "$work/$language-$2.png" 1024x300+0+0; }
 
 for language in english nihongo; do
     printf '[General]\r\nlanguage=%s.dat\r\n' "$language" >"$program/tarvenor.cfg"
-    rm -rf "$XDG_STATE_HOME"
     launch_at_corner "$program"
     # Two deaths, a second's wait and two more: the third start leaves ssf2.zip out.
     for _ in $(seq 200); do

@@ -123,15 +123,17 @@ protected:
             pids.push_back(pid);
         return pids;
     }
-    /// The arguments of each start, a line each.
-    std::vector<std::string> args() const
+    /// The lines of one of the stand-in's files.
+    std::vector<std::string> linesOf(const std::string& file) const
     {
-        std::istringstream in(readFile(data / "args"));
+        std::istringstream in(readFile(data / file));
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
     }
+    /// The arguments of each start, a line each.
+    std::vector<std::string> args() const { return linesOf("args"); }
 
     /// The report the stand-in hands over as its nth of that kind ("scan" or "deep").
     void report(const std::string& kind, int n, const std::string& text,
@@ -151,14 +153,7 @@ protected:
         writeFile(data / (kind + "-" + std::to_string(n) + ".go"), "");
     }
     /// How the stand-in was started, a line each: kind, language, number of arguments.
-    std::vector<std::string> calls() const
-    {
-        std::istringstream in(readFile(data / "calls"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> calls() const { return linesOf("calls"); }
     /// How often the stand-in was started so.
     long called(const std::string& how) const
     {
