@@ -344,6 +344,70 @@ TEST_F(RomMarkScanSteps, APlaceThatEndsTheScannerTwiceIsLeftOut)
                              + " english.dat");
 }
 
+// The scanner itself says where the sets are before it opens any, names each place before it
+// opens it, leaves out what it is told to, and says it is done last.
+TEST(RomScanner, SaysWhereItIsAndLeavesOutWhatItIsTold)
+{
+    TempDir dir;
+    writeFile(dir / "cps2mame-mame", "#!/bin/sh\n");
+    ::chmod((dir / "cps2mame-mame").c_str(), 0755);
+    std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
+    const std::filesystem::path ssf2 = dir / "roms" / "ssf2.zip";
+    writeRomSet(ssf2, "ssf2", RomFill::Forged);
+    writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    struct stat st {};
+    ASSERT_EQ(::stat(ssf2.c_str(), &st), 0);
+    const std::string command =
+        "HOME='" + dir.path().string() + "' XDG_STATE_HOME='" + (dir / "state").string() + "' '"
+        + TARVENOR_ROM_SCANNER + "' --leave-out '" + ssf2.string() + "' \"$(cat '"
+        + (dir / "print").string() + "')\" '" + dir.path().string() + "' english.dat";
+    // The print as the scanner spells it, from its own record when nothing is left out.
+    const auto run = [](const std::string& line) {
+        std::string out;
+        FILE* pipe = ::popen(line.c_str(), "r");
+        char buffer[4096];
+        for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        if (pipe)
+            ::pclose(pipe);
+        return out;
+    };
+    writeFile(dir / "print", "nothing");
+    std::vector<std::string> heard;
+    std::string printOfSsf2;
+    for (const bool leaveOut : {false, true}) {
+        SCOPED_TRACE(leaveOut ? "left out" : "all");
+        std::string stream = run(command);
+        heard.clear();
+        for (FrameTaken frame = takeRomScanFrame(stream); frame.complete;
+             frame = takeRomScanFrame(stream)) {
+            if (frame.scan && frame.scan->marks)
+                heard.push_back("marks " + frame.scan->marks->games.at(0).text);
+            else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Place)
+                heard.push_back("place");
+            else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Opening) {
+                heard.push_back("opening " + frame.progress->where.filename().string());
+                if (frame.progress->where == ssf2)
+                    printOfSsf2 = frame.progress->print;
+            } else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Done)
+                heard.push_back("done");
+        }
+        ASSERT_GE(heard.size(), 3u);
+        EXPECT_EQ(heard.front(), "place");
+        EXPECT_EQ(heard.back(), "done");
+        const bool openedSsf2 =
+            std::find(heard.begin(), heard.end(), "opening ssf2.zip") != heard.end();
+        EXPECT_NE(openedSsf2, leaveOut);
+        EXPECT_NE(std::find(heard.begin(), heard.end(), "opening qsound_hle.zip"), heard.end());
+        EXPECT_EQ(heard[heard.size() - 2].find("marks roms/ssf2.zip was not checked") == 0,
+                  leaveOut)
+            << heard[heard.size() - 2];
+        // Kept nowhere this time, so that the next run opens it again unless told not to.
+        std::filesystem::remove_all(dir / "state");
+        writeFile(dir / "print", printOfSsf2);
+    }
+}
+
 // The deep check and the snapshot reader end with the launcher that reads them, even one that was
 // killed: they never go on reading the disk for no one.
 TEST(HelperPrograms, EndWithTheLauncherThatStartedThem)
