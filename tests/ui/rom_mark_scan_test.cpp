@@ -309,9 +309,10 @@ TEST_F(RomMarkScanSteps, AScannerThatDiesOrStopsIsStartedAgain)
         onStart(kind, std::string("if [ $n = 1 ]; then ") + c.fault + "; fi\n");
         report("scan", 1, "listed", kind == "deep" ? 1 : 0);
         report("deep", 1, "read");
-        // A stopped scanner is taken for stuck soon in this test; a wait before it starts again
-        // that is short.
-        const auto scan = startScan({300, 10, 10});
+        // A stopped scanner is taken for stuck within a second in this test (a stand-in that is
+        // only slow and taken for stuck is started again too), and the wait before it starts
+        // again is short.
+        const auto scan = startScan({1000, 10, 10});
         const std::string last = kind == "deep" ? "read" : "listed";
         EXPECT_TRUE(QTest::qWaitFor([&] { return !said.empty() && said.back() == last; }, 30000));
         ASSERT_GE(pidsOf(kind).size(), 2u) << "started again";
