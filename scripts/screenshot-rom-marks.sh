@@ -36,16 +36,7 @@ truncate -s 1000 "$work/cut/$first"
 printf '[Plays]\r\nssf2.0=12 12000 2026-12-13\r\n' >"$program/tarvenor-plays.cfg"
 
 # tip ROW NAME: points at the row and keeps what shows, the tip with it.
-tip() {
-    local y=$((79 + 13 * $1))
-    xdotool mousemove --window "$window" 100 "$y"
-    sleep 0.2
-    xdotool mousemove --window "$window" 104 "$((y + 1))"
-    sleep 1.5
-    import -window root -crop 1024x430+0+0 "$work/$language-$2.png"
-    xdotool mousemove --window "$window" 700 500
-    sleep 0.3
-}
+tip() { shoot_tip "$1" "$work/$language-$2.png"; }
 
 for language in english nihongo; do
     printf '[General]\r\nlanguage=%s.dat\r\n' "$language" >"$program/tarvenor.cfg"

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -569,4 +570,96 @@ TEST(RomScanReport, CarriesAnyTextAndRefusesAnythingElse)
     EXPECT_TRUE(pending.empty());
     for (std::string broken : {std::string("x\n"), std::string(30, '7'), std::string("07\n")})
         EXPECT_TRUE(takeRomScanFrame(broken).failed) << broken;
+}
+
+// What the scanner says between its reports comes through as it was said, in order with them.
+TEST(RomScanReport, ProgressComesBetweenTheReports)
+{
+    ScanProgress place{ScanProgress::Kind::Place, {}, {}, {}};
+    place.place = {"/games/cps2mame.exe", true, {"/games/roms\nsecond"}, "/ini", "print"};
+    const ScanProgress opening{ScanProgress::Kind::Opening, {}, "/games/roms/ss\nf2.zip", "1/2/3"};
+    const ScanProgress done{ScanProgress::Kind::Done, {}, {}, {}};
+    RomScan scan;
+    scan.place.print = "a report";
+    std::string stream = framedScanProgress(place) + framedScanProgress(opening)
+                         + framedRomScan(scan) + framedScanProgress(done);
+    std::vector<std::string> heard;
+    for (FrameTaken frame = takeRomScanFrame(stream); frame.complete;
+         frame = takeRomScanFrame(stream)) {
+        if (frame.scan)
+            heard.push_back("report " + frame.scan->place.print);
+        else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Place)
+            heard.push_back("place " + frame.progress->place.folders.at(0).string() + " "
+                            + frame.progress->place.print);
+        else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Opening)
+            heard.push_back("opening " + frame.progress->where.string() + " "
+                            + frame.progress->print);
+        else if (frame.progress)
+            heard.push_back("done");
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"place /games/roms\nsecond print",
+                                               "opening /games/roms/ss\nf2.zip 1/2/3",
+                                               "report a report", "done"}));
+    EXPECT_TRUE(stream.empty());
+    // A progress that is damaged, or of a kind not known, is neither.
+    for (std::string broken : {std::string("30\nTARVENOR ROM SCAN PROGRESS 1\n1\n3"),
+                               std::string("31\nTARVENOR ROM SCAN PROGRESS 1\n1\n9\n")}) {
+        const FrameTaken frame = takeRomScanFrame(broken);
+        EXPECT_TRUE(frame.complete);
+        EXPECT_FALSE(frame.scan || frame.progress);
+    }
+}
+
+// A place that ended the scanner twice is named in the marks of every title that needs it, and
+// is not opened again while it is as it was; what was listed of it before still counts.
+TEST(RomMarks, APlaceLeftOutIsNamedAndNotOpenedAgain)
+{
+    TempDir program;
+    const std::filesystem::path ssf2 = program / "roms" / "ssf2.zip";
+    writeRomSet(ssf2, "ssf2", RomFill::Forged);
+    writeRomSet(program / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    const RomPlace place = placeIn(program.path(), true);
+    const std::string leftOutText = "roms/ssf2.zip was not checked: the ROM check ended twice "
+                                    "while reading it. It is checked again once it changes.";
+    struct Case {
+        const char* name;
+        bool listedBefore;
+        bool changedSince;
+    };
+    for (const Case& c : {Case{"never listed", false, false}, Case{"listed before", true, false},
+                          Case{"changed since", false, true}}) {
+        SCOPED_TRACE(c.name);
+        RomListingCache cache;
+        if (c.listedBefore) {
+            RomListings first({program / "roms"}, cache);
+            markGames(place, first);
+        }
+        std::vector<std::filesystem::path> opened;
+        ListingGuard guard;
+        guard.leftOut = {{ssf2, c.changedSince ? "another print" : contentPrint(ssf2, false)}};
+        guard.opening = [&](const std::filesystem::path& where, const std::string&) {
+            opened.push_back(where);
+        };
+        RomListings listings({program / "roms"}, cache, guard);
+        const auto marks = markGames(place, listings);
+        const RomMark mark = markOf(marks, "ssf2");
+        const bool named = mark.text.find(leftOutText) == 0;
+        EXPECT_EQ(named, !c.changedSince) << mark.text;
+        EXPECT_EQ(std::count(opened.begin(), opened.end(), ssf2), c.changedSince ? 1 : 0);
+        if (c.changedSince)
+            continue;
+        EXPECT_TRUE(markOf(marks, "ssf2a").text.find(leftOutText) == 0)
+            << "a clone needs its parent's place";
+        if (c.listedBefore) {
+            EXPECT_TRUE(mark.found) << "what was listed holds";
+            EXPECT_NE(mark.text.find("; ROM set good: roms/ssf2.zip"), std::string::npos)
+                << mark.text;
+        } else {
+            EXPECT_FALSE(mark.found);
+            EXPECT_FALSE(mark.stops) << "nothing is known of it: MAME finds out";
+            EXPECT_EQ(mark.text, leftOutText);
+        }
+        for (const FoundSet& pending : listings.notReadThrough())
+            EXPECT_NE(pending.where, ssf2) << "the deep check does not read it";
+    }
 }

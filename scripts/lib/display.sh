@@ -57,3 +57,16 @@ launch_at_corner() {
     sleep 0.5
     xdotool mousemove --window "$window" 100 79 click 1
 }
+
+# shoot_tip ROW FILE [CROP]: points at the game list's ROW in $window, waits for its tip, keeps
+# the screen (cropped to CROP, the window's top by default) in FILE, and moves the pointer away.
+shoot_tip() {
+    local y=$((79 + 13 * $1))
+    xdotool mousemove --window "$window" 100 "$y"
+    sleep 0.2
+    xdotool mousemove --window "$window" 104 "$((y + 1))"
+    sleep 1.5
+    import -window root -crop "${3:-1024x430+0+0}" "$2"
+    xdotool mousemove --window "$window" 700 500
+    sleep 0.3
+}

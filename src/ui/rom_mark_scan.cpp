@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,12 +32,19 @@ constexpr std::size_t kMostReportBytes = 16 * 1024 * 1024;
 // that come close together start one scan.
 constexpr int kSettleMs = 250;
 
+std::int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 RomMarkScan::RomMarkScan(std::filesystem::path programDir, std::filesystem::path scanner,
-                         std::string langfilename, QObject* parent)
+                         std::string langfilename, QObject* parent, ScannerTiming timing)
     : QObject(parent), m_programDir(std::move(programDir)), m_langfilename(std::move(langfilename)),
-      m_scanner(std::move(scanner))
+      m_keeper(timing), m_scanner(std::move(scanner))
 {
     m_watcher = new QFileSystemWatcher(this);
     m_rescan = new QTimer(this);
@@ -54,6 +62,16 @@ RomMarkScan::RomMarkScan(std::filesystem::path programDir, std::filesystem::path
         (m_rescanFolders.contains(path) ? m_rescan : m_recheck)->start();
     });
     connect(m_watcher, &QFileSystemWatcher::fileChanged, m_rescan, qOverload<>(&QTimer::start));
+    // A scanner that has said nothing for a while is looked at a few times within its patience.
+    m_lifeCheck = new QTimer(this);
+    m_lifeCheck->setInterval(std::max(timing.patienceMs / 6, 10));
+    connect(m_lifeCheck, &QTimer::timeout, this, [this] { checkLife(); });
+    m_restart = new QTimer(this);
+    m_restart->setSingleShot(true);
+    connect(m_restart, &QTimer::timeout, this, [this] { goOn(); });
+    // Watched from the start: an emulator put in place, or a set copied in before the first
+    // report (or after a scanner that never gave one), starts a scan.
+    watch();
 }
 
 void RomMarkScan::setLanguage(std::string langfilename)
@@ -78,9 +96,11 @@ void RomMarkScan::setGameRunning(bool running)
 {
     if (running == std::exchange(m_gameRunning, running))
         return;
-    if (m_deep && m_helper > 0)
+    if (m_deep && m_helper > 0) {
         ::kill(m_helper, running ? SIGSTOP : SIGCONT);
-    else if (!running && !m_running && m_deepDue)
+        // Held by the launcher, it was not stuck: its patience starts again.
+        m_keeper.heard(nowMs());
+    } else if (!running && !m_running && m_deepDue && !m_restart->isActive())
         startDeepCheck();
 }
 
@@ -97,28 +117,35 @@ void RomMarkScan::start(bool onlyIfPlaceChanged)
         (onlyIfPlaceChanged ? m_recheckAgain : m_scanAgain) = true;
         return;
     }
+    // A change does not wait for a scanner due to start again: it may be what mends it.
+    m_restart->stop();
+    if (std::exchange(m_scanAgain, false))
+        onlyIfPlaceChanged = false;
     // Archives are read by a program of their own: a slow disk or a large folder never holds
     // the window, and a mount that never answers holds that program alone, never the launcher's
     // end (a thread stuck in such a mount would keep the launcher's process from ending).
-    std::vector<std::string> args = {std::string(kRomScannerName), m_programDir.native(),
-                                     m_langfilename};
+    std::vector<std::string> args = {m_programDir.native(), m_langfilename};
     if (onlyIfPlaceChanged)
         args.push_back(m_placePrint);
-    m_deep = false;
-    if (!startHelperWith(std::move(args)))
+    if (!startHelperWith(false, std::move(args)))
         emit marksReady(std::nullopt); // no marks, and the titles' other notes still shown
 }
 
 void RomMarkScan::startDeepCheck()
 {
-    m_deep = true;
     m_deepDue = false;
-    startHelperWith(
-        {std::string(kRomScannerName), "--deep", m_programDir.native(), m_langfilename});
+    startHelperWith(true, {m_programDir.native(), m_langfilename});
 }
 
-bool RomMarkScan::startHelperWith(std::vector<std::string> args)
+bool RomMarkScan::startHelperWith(bool deep, std::vector<std::string> rest)
 {
+    std::vector<std::string> args = {std::string(kRomScannerName)};
+    if (deep)
+        args.emplace_back("--deep");
+    for (const LeftOutPlace& place : m_keeper.leftOut())
+        args.insert(args.end(), {"--leave-out", place.where.native(), place.print});
+    args.insert(args.end(), rest.begin(), rest.end());
+    m_deep = deep;
     const HelperProcess helper = startHelper(m_scanner, std::move(args));
     if (helper.pid < 0) {
         std::fprintf(stderr, "tarvenor: cannot look at the ROM sets: %s: %s\n", m_scanner.c_str(),
@@ -128,6 +155,9 @@ bool RomMarkScan::startHelperWith(std::vector<std::string> args)
     m_running = true;
     m_helper = helper.pid;
     m_report.clear();
+    m_doneHeard = false;
+    m_keeper.started(nowMs());
+    m_lifeCheck->start();
     m_output = new QSocketNotifier(helper.output, QSocketNotifier::Read, this);
     connect(m_output, &QSocketNotifier::activated, this, [this] { readReport(); });
     return true;
@@ -157,7 +187,7 @@ void RomMarkScan::readReport()
     takeReports();
     stopHelper();
     m_report.clear();
-    finished();
+    finished(m_doneHeard);
 }
 
 bool RomMarkScan::takeReports()
@@ -168,8 +198,27 @@ bool RomMarkScan::takeReports()
             return false;
         if (!taken.complete)
             return true;
+        m_keeper.heard(nowMs());
         if (taken.scan) {
+            m_keeper.reported();
             take(*taken.scan);
+        } else if (taken.progress) {
+            const ScanProgress& progress = *taken.progress;
+            switch (progress.kind) {
+            case ScanProgress::Kind::Place:
+                if (progress.place.print != m_place.print) {
+                    m_place = progress.place;
+                    watch();
+                }
+                break;
+            case ScanProgress::Kind::Opening:
+                m_keeper.opening(progress.where, progress.print);
+                break;
+            case ScanProgress::Kind::Done:
+                m_doneHeard = true;
+                m_keeper.done();
+                break;
+            }
         }
     }
 }
@@ -189,19 +238,55 @@ void RomMarkScan::take(const RomScan& scan)
     if (!m_deep)
         m_deepDue = scan.notReadThrough > 0;
     emit marksReady(scan.marks);
-    watch(scan.place, scan.marks);
+    m_place = scan.place;
+    m_sources = scan.marks ? scan.marks->sources : std::vector<std::filesystem::path>{};
+    watch();
 }
 
-void RomMarkScan::finished()
+void RomMarkScan::finished(bool well)
 {
     m_running = false;
+    m_lifeCheck->stop();
     const bool deep = std::exchange(m_deep, false);
-    if (std::exchange(m_scanAgain, false))
+    if (!well) {
+        // Killed, out of memory, or stuck: the same look is started again after a wait, and
+        // the place it was at counts against that place.
+        (deep ? m_deepDue : m_scanAgain) = true;
+        const int wait = m_keeper.failed();
+        std::fprintf(stderr,
+                     "tarvenor: the ROM scanner ended before it was done; it starts again in %d "
+                     "ms\n",
+                     wait);
+        m_restart->start(wait);
+        return;
+    }
+    goOn();
+}
+
+void RomMarkScan::goOn()
+{
+    if (m_running)
+        return;
+    if (m_scanAgain)
         refresh();
     else if (std::exchange(m_recheckAgain, false))
         recheckPlace();
-    else if (!deep && m_deepDue && !m_gameRunning)
+    else if (m_deepDue && !m_gameRunning)
         startDeepCheck();
+}
+
+void RomMarkScan::checkLife()
+{
+    // The deep check held for a game is not stuck.
+    if (!m_running || m_helper <= 0 || (m_deep && m_gameRunning))
+        return;
+    const HelperActivity activity = helperActivity(m_helper);
+    if (!m_keeper.stuck(nowMs(), {activity.runnable, activity.work}))
+        return;
+    std::fprintf(stderr, "tarvenor: the ROM scanner shows no sign of work; it is ended\n");
+    stopHelper();
+    m_report.clear();
+    finished(false);
 }
 
 RomMarkScan::~RomMarkScan()
@@ -213,8 +298,9 @@ RomMarkScan::~RomMarkScan()
     }
 }
 
-void RomMarkScan::watch(const RomPlace& place, const std::optional<RomMarks>& marks)
+void RomMarkScan::watch()
 {
+    const RomPlace& place = m_place;
     // Watched: every folder where the emulator may be found (it may come, go or change kind,
     // and roms may be made or removed beside it), the ROM folders themselves (a set copied in or
     // taken out) and the folders that hold them, the mame.ini that names them, and each archive
@@ -232,8 +318,7 @@ void RomMarkScan::watch(const RomPlace& place, const std::optional<RomMarks>& ma
         paths << QFile::decodeName(place.mameIni.c_str())
               << QFile::decodeName(place.mameIni.parent_path().c_str());
     // A set kept as a folder is one of them: a file put in or taken out changes the marks.
-    for (const std::filesystem::path& source :
-         marks ? marks->sources : std::vector<std::filesystem::path>{}) {
+    for (const std::filesystem::path& source : m_sources) {
         m_rescanFolders << QFile::decodeName(source.c_str());
         paths << m_rescanFolders.back();
     }

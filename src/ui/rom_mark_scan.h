@@ -2,6 +2,7 @@
 
 #include "core/roms/rom_marks.h"
 #include "core/roms/rom_scan_report.h"
+#include "core/roms/scanner_keeper.h"
 
 #include <QObject>
 #include <QStringList>
@@ -27,12 +28,18 @@ namespace tarvenor::ui {
 /// Once the marks are up, the deep check reads the sets' data through in the scanner, at idle
 /// priority, and the marks come again after each archive. It is held while a game runs, and
 /// stopped (to go on at the next start) when the launcher closes.
+///
+/// The folders are watched from the start, and the ROM folders as soon as the scanner says which
+/// they are. A scanner that ends without its last word (killed, out of memory) or is stuck
+/// (stopped, or no sign of work for a long time) is ended and started again after a wait that
+/// grows while it gets nowhere; a place that ended it twice is left out and named in its
+/// title's mark.
 class RomMarkScan : public QObject {
     Q_OBJECT
 public:
     /// Scans with the program scanner (tarvenor-rom-scan) for the launcher in programDir.
     RomMarkScan(std::filesystem::path programDir, std::filesystem::path scanner,
-                std::string langfilename, QObject* parent);
+                std::string langfilename, QObject* parent, ScannerTiming timing = {});
     /// A scan under way is abandoned, not waited for.
     ~RomMarkScan() override;
 
@@ -54,14 +61,20 @@ private:
     void recheckPlace();
     void start(bool onlyIfPlaceChanged);
     void startDeepCheck();
-    bool startHelperWith(std::vector<std::string> args);
-    void watch(const RomPlace& place, const std::optional<RomMarks>& marks);
+    bool startHelperWith(bool deep, std::vector<std::string> args);
+    /// Watches the emulator's folders, and those of m_place and m_sources.
+    void watch();
     void readReport();
     /// Takes the whole reports that have come; false when what came is no report.
     bool takeReports();
     void stopHelper();
     void take(const RomScan& scan);
-    void finished();
+    /// The scanner under way ended: well, having said it was done, or not.
+    void finished(bool well);
+    /// What waited for the scanner's end (another scan, the deep check) starts now.
+    void goOn();
+    /// Ends a scanner that shows no sign of work.
+    void checkLife();
 
     std::filesystem::path m_programDir;
     std::string m_langfilename;
@@ -73,8 +86,14 @@ private:
     QTimer* m_rescan = nullptr;
     QTimer* m_recheck = nullptr;
     QStringList m_rescanFolders; ///< the ROM folders and sets, whose changes start a scan
-    bool m_deep = false;         ///< the helper under way is the deep check
-    bool m_deepDue = false;      ///< places are not read through yet
+    RomPlace m_place;            ///< where the marks come from, as the scanner last said
+    std::vector<std::filesystem::path> m_sources; ///< the places the last marks were read from
+    ScannerKeeper m_keeper;
+    QTimer* m_lifeCheck = nullptr; ///< looks at a scanner that has said nothing for a while
+    QTimer* m_restart = nullptr;   ///< starts the scanner again after it ended badly
+    bool m_doneHeard = false;      ///< the scanner under way said it came to its end
+    bool m_deep = false;           ///< the helper under way is the deep check
+    bool m_deepDue = false;        ///< places are not read through yet
     bool m_gameRunning = false;
     std::filesystem::path m_scanner;
     pid_t m_helper = -1;                 ///< the scanner under way

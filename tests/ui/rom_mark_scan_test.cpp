@@ -1,6 +1,8 @@
 // The window's side of the ROM scan, with a stand-in scanner whose every step the test decides:
 // it hands over the reports the test wrote, one at a time, each next one only once the test says
-// so. What the window does in between (reading, stopping, watching) is then seen as it happens.
+// so, and then says it is done. What the window does in between (reading, stopping, watching,
+// starting it again) is then seen as it happens. A test may give each start of the stand-in a
+// script of its own to run first (to die, or to stop).
 #include "core/roms/rom_scan_report.h"
 #include "rom_fixture.h"
 #include "temp_dir.h"
@@ -64,7 +66,10 @@ protected:
                         "if [ \"$1\" = --deep ]; then kind=deep; lang=$3; else kind=scan; "
                         "lang=$2; fi\n"
                         "echo \"$kind $lang $#\" >> \"$d/calls\"\n"
+                        "echo \"$*\" >> \"$d/args\"\n"
                         "echo $$ > \"$d/$kind.tmp\" && mv \"$d/$kind.tmp\" \"$d/$kind.pid\"\n"
+                        "echo $$ >> \"$d/$kind.pids\"\n"
+                        "[ -e \"$d/$kind.sh\" ] && . \"$d/$kind.sh\"\n"
                         "n=1\n"
                         "while [ -e \"$d/$kind-$n.report\" ]; do\n"
                         "  cat \"$d/$kind-$n.report\"\n"
@@ -76,9 +81,59 @@ protected:
                         "  while [ ! -e \"$d/$kind-$n.go\" ] && [ $i -lt 1200 ]; do\n"
                         "    sleep 0.05; i=$((i+1))\n"
                         "  done\n"
-                        "done\n");
+                        "done\n"
+                        "cat \"$d/done\"\n");
         ::chmod((data / "scanner").c_str(), 0755);
+        writeFile(data / "done", framedScanProgress({ScanProgress::Kind::Done, {}, {}, {}}));
     }
+
+    /// What each start of that kind runs first; $n is how many of that kind were started, and
+    /// "$place" a file with the place found (see placeFrame).
+    void onStart(const std::string& kind, const std::string& script)
+    {
+        writeFile(data / (kind + ".sh"),
+                  "n=$(wc -l < \"$d/" + kind + ".pids\")\nplace=\"$d/place\"\n" + script);
+        RomPlace place;
+        place.folders = {disks / "roms"};
+        place.print = "place of the roms";
+        writeFile(data / "place", framedScanProgress({ScanProgress::Kind::Place, place, {}, {}}));
+    }
+    /// Writes into file what the scanner says before it opens where.
+    void openingFrame(const std::string& file, const std::filesystem::path& where,
+                      const std::string& print)
+    {
+        writeFile(data / file, framedScanProgress({ScanProgress::Kind::Opening, {}, where, print}));
+    }
+    /// Forgets what the stand-in was told and did: only it and its last word stay.
+    void forgetRuns()
+    {
+        said.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "scanner" && name != "done" && name != "disks")
+                std::filesystem::remove_all(entry.path());
+        }
+    }
+    /// The ids of the stand-ins of that kind, as they were started.
+    std::vector<pid_t> pidsOf(const std::string& kind) const
+    {
+        std::istringstream in(readFile(data / (kind + ".pids")));
+        std::vector<pid_t> pids;
+        for (pid_t pid = 0; in >> pid;)
+            pids.push_back(pid);
+        return pids;
+    }
+    /// The lines of one of the stand-in's files.
+    std::vector<std::string> linesOf(const std::string& file) const
+    {
+        std::istringstream in(readFile(data / file));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    /// The arguments of each start, a line each.
+    std::vector<std::string> args() const { return linesOf("args"); }
 
     /// The report the stand-in hands over as its nth of that kind ("scan" or "deep").
     void report(const std::string& kind, int n, const std::string& text,
@@ -98,14 +153,7 @@ protected:
         writeFile(data / (kind + "-" + std::to_string(n) + ".go"), "");
     }
     /// How the stand-in was started, a line each: kind, language, number of arguments.
-    std::vector<std::string> calls() const
-    {
-        std::istringstream in(readFile(data / "calls"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> calls() const { return linesOf("calls"); }
     /// How often the stand-in was started so.
     long called(const std::string& how) const
     {
@@ -120,10 +168,10 @@ protected:
         return pid;
     }
 
-    std::unique_ptr<ui::RomMarkScan> startScan()
+    std::unique_ptr<ui::RomMarkScan> startScan(ScannerTiming timing = {})
     {
         auto scan = std::make_unique<ui::RomMarkScan>(program.path(), data / "scanner",
-                                                      "english.dat", nullptr);
+                                                      "english.dat", nullptr, timing);
         QObject::connect(scan.get(), &ui::RomMarkScan::marksReady,
                          [this](const std::optional<RomMarks>& marks) {
                              said.push_back(marks ? marks->games.at(0).text : "(none)");
@@ -220,6 +268,145 @@ TEST_F(RomMarkScanSteps, ARomFolderThatAppearsLaterIsLookedIn)
     std::filesystem::create_directory(disks / "roms");
     // Asked again with the print of the place it had.
     EXPECT_TRUE(QTest::qWaitFor([&] { return called("scan english.dat 3") > 0; }, 10000));
+}
+
+// A scanner that dies before its first report (killed, out of memory) has said where the sets
+// are: that folder is watched, and a set copied in is marked. No start again helps here: the
+// wait for one is longer than the test.
+TEST_F(RomMarkScanSteps, ASetCopiedInAfterTheScannerDiedIsMarked)
+{
+    std::filesystem::create_directories(disks / "roms");
+    onStart("scan", "if [ $n = 1 ]; then cat \"$place\"; kill -9 $$; fi\n");
+    report("scan", 1, "listed");
+    const auto scan = startScan({30000, 3600 * 1000, 3600 * 1000});
+    // Gone from the process table once the launcher has read all it said, and reaped it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pidsOf("scan").size() == 1; }, 20000));
+    const pid_t first = pidsOf("scan").front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stateOf(first) == '\0'; }, 20000));
+    EXPECT_TRUE(said.empty());
+
+    writeFile(disks / "roms" / "ssf2.zip", "a set copied in");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !said.empty(); }, 20000)) << "the copy started a scan";
+    EXPECT_EQ(said, std::vector<std::string>{"listed"});
+}
+
+// A scanner that dies, or stops and says nothing more, is ended and started again, a plain scan
+// and the deep check alike: its death costs one scan.
+TEST_F(RomMarkScanSteps, AScannerThatDiesOrStopsIsStartedAgain)
+{
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* fault;
+    };
+    for (const Case& c :
+         {Case{"killed", "scan", "kill -9 $$"}, Case{"stopped", "scan", "kill -STOP $$"},
+          Case{"deep check killed", "deep", "kill -9 $$"},
+          Case{"deep check stopped", "deep", "kill -STOP $$"}}) {
+        SCOPED_TRACE(c.name);
+        forgetRuns();
+        const std::string kind = c.kind;
+        onStart(kind, std::string("if [ $n = 1 ]; then ") + c.fault + "; fi\n");
+        report("scan", 1, "listed", kind == "deep" ? 1 : 0);
+        report("deep", 1, "read");
+        // A stopped scanner is taken for stuck within a second in this test (a stand-in that is
+        // only slow and taken for stuck is started again too), and the wait before it starts
+        // again is short.
+        const auto scan = startScan({1000, 10, 10});
+        const std::string last = kind == "deep" ? "read" : "listed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !said.empty() && said.back() == last; }, 30000));
+        ASSERT_GE(pidsOf(kind).size(), 2u) << "started again";
+        const pid_t first = pidsOf(kind).front();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stateOf(first) == '\0'; }, 20000))
+            << "the first one ended and reaped";
+    }
+}
+
+// A place that ends the scanner twice, the same each time, is left out of the next starts, so
+// that the other marks come; once is not enough, and a place that changed is tried again.
+TEST_F(RomMarkScanSteps, APlaceThatEndsTheScannerTwiceIsLeftOut)
+{
+    const std::filesystem::path bad = disks / "roms" / "ssf2.zip";
+    openingFrame("bad", bad, "print 1");
+    openingFrame("good", disks / "roms" / "ddtod.zip", "print 2");
+    // Until it is told to leave it out, each start dies on it, after a good place it went past;
+    // a good place is never the cause.
+    onStart("scan", "case \"$*\" in *--leave-out*) ;; *) cat \"$d/good\" \"$d/bad\"; "
+                    "kill -9 $$;; esac\n");
+    report("scan", 1, "listed without ssf2");
+    const auto scan = startScan({30000, 10, 10});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.empty(); }, 30000));
+    EXPECT_EQ(said, std::vector<std::string>{"listed without ssf2"});
+    const std::vector<std::string> starts = args();
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0].find("--leave-out"), std::string::npos);
+    EXPECT_EQ(starts[1].find("--leave-out"), std::string::npos) << "not after one ending";
+    EXPECT_EQ(starts[2], "--leave-out " + bad.string() + " print 1 " + program.path().string()
+                             + " english.dat");
+}
+
+// The scanner itself says where the sets are before it opens any, names each place before it
+// opens it, leaves out what it is told to, and says it is done last.
+TEST(RomScanner, SaysWhereItIsAndLeavesOutWhatItIsTold)
+{
+    TempDir dir;
+    writeFile(dir / "cps2mame-mame", "#!/bin/sh\n");
+    ::chmod((dir / "cps2mame-mame").c_str(), 0755);
+    std::filesystem::create_symlink("cps2mame-mame", dir / "cps2mame.exe");
+    const std::filesystem::path ssf2 = dir / "roms" / "ssf2.zip";
+    writeRomSet(ssf2, "ssf2", RomFill::Forged);
+    writeRomSet(dir / "roms" / "qsound_hle.zip", "qsound_hle", RomFill::Forged);
+    struct stat st {};
+    ASSERT_EQ(::stat(ssf2.c_str(), &st), 0);
+    const std::string command =
+        "HOME='" + dir.path().string() + "' XDG_STATE_HOME='" + (dir / "state").string() + "' '"
+        + TARVENOR_ROM_SCANNER + "' --leave-out '" + ssf2.string() + "' \"$(cat '"
+        + (dir / "print").string() + "')\" '" + dir.path().string() + "' english.dat";
+    // The print as the scanner spells it, from its own record when nothing is left out.
+    const auto run = [](const std::string& line) {
+        std::string out;
+        FILE* pipe = ::popen(line.c_str(), "r");
+        char buffer[4096];
+        for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        if (pipe)
+            ::pclose(pipe);
+        return out;
+    };
+    writeFile(dir / "print", "nothing");
+    std::vector<std::string> heard;
+    std::string printOfSsf2;
+    for (const bool leaveOut : {false, true}) {
+        SCOPED_TRACE(leaveOut ? "left out" : "all");
+        std::string stream = run(command);
+        heard.clear();
+        for (FrameTaken frame = takeRomScanFrame(stream); frame.complete;
+             frame = takeRomScanFrame(stream)) {
+            if (frame.scan && frame.scan->marks)
+                heard.push_back("marks " + frame.scan->marks->games.at(0).text);
+            else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Place)
+                heard.push_back("place");
+            else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Opening) {
+                heard.push_back("opening " + frame.progress->where.filename().string());
+                if (frame.progress->where == ssf2)
+                    printOfSsf2 = frame.progress->print;
+            } else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Done)
+                heard.push_back("done");
+        }
+        ASSERT_GE(heard.size(), 3u);
+        EXPECT_EQ(heard.front(), "place");
+        EXPECT_EQ(heard.back(), "done");
+        const bool openedSsf2 =
+            std::find(heard.begin(), heard.end(), "opening ssf2.zip") != heard.end();
+        EXPECT_NE(openedSsf2, leaveOut);
+        EXPECT_NE(std::find(heard.begin(), heard.end(), "opening qsound_hle.zip"), heard.end());
+        EXPECT_EQ(heard[heard.size() - 2].find("marks roms/ssf2.zip was not checked") == 0,
+                  leaveOut)
+            << heard[heard.size() - 2];
+        // Kept nowhere this time, so that the next run opens it again unless told not to.
+        std::filesystem::remove_all(dir / "state");
+        writeFile(dir / "print", printOfSsf2);
+    }
 }
 
 // The deep check and the snapshot reader end with the launcher that reads them, even one that was

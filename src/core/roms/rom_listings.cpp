@@ -1,9 +1,12 @@
 #include "core/roms/rom_listings.h"
 
+#include <algorithm>
+
 namespace tarvenor {
 
-RomListings::RomListings(std::vector<std::filesystem::path> folders, RomListingCache& cache)
-    : m_folders(std::move(folders)), m_cache(cache)
+RomListings::RomListings(std::vector<std::filesystem::path> folders, RomListingCache& cache,
+                         ListingGuard guard)
+    : m_folders(std::move(folders)), m_cache(cache), m_guard(std::move(guard))
 {}
 
 const std::vector<FoundSet>& RomListings::places(std::string_view setName)
@@ -25,11 +28,22 @@ const std::vector<FoundSet>& RomListings::places(std::string_view setName)
             const std::string print = contentPrint(place, kind.folder);
             if (print.empty())
                 continue;
-            if (const FoundSet* kept = m_cache.find(place, print)) {
+            const FoundSet* kept = m_cache.find(place, print);
+            if (std::find(m_guard.leftOut.begin(), m_guard.leftOut.end(),
+                          LeftOutPlace{place, print})
+                != m_guard.leftOut.end()) {
+                // Not opened again: what was listed before it ended the scanner is kept.
+                m_leftOut.push_back(place);
+                found.push_back(
+                    kept != nullptr ? *kept : FoundSet{place, true, !kind.folder, {}, "left out"});
+                continue;
+            }
+            if (kept != nullptr) {
                 found.push_back(*kept);
                 continue;
             }
             ++m_opened;
+            opening(place, print);
             FoundSet listed = kind.list(place);
             if (!listed.present)
                 continue;
@@ -55,11 +69,22 @@ std::vector<FoundSet> RomListings::notReadThrough() const
     std::vector<FoundSet> pending;
     for (const auto& [name, places] : m_sets) {
         for (const FoundSet& place : places) {
-            if (!readThroughDone(place))
+            if (!readThroughDone(place) && !leftOut(place.where))
                 pending.push_back(place);
         }
     }
     return pending;
+}
+
+bool RomListings::leftOut(const std::filesystem::path& where) const
+{
+    return std::find(m_leftOut.begin(), m_leftOut.end(), where) != m_leftOut.end();
+}
+
+void RomListings::opening(const std::filesystem::path& where, const std::string& print) const
+{
+    if (m_guard.opening)
+        m_guard.opening(where, print);
 }
 
 bool readThroughInto(RomListingCache& cache, const FoundSet& place)

@@ -80,6 +80,28 @@ public:
         const RomSet* set = findRomSet(mame);
         if (set == nullptr)
             return {false, m_say(Text::MarkNoMameSet, {mame}), true};
+        // A place that ended the scanner twice is named first. Never listed, nothing more is
+        // known of the set: whether MAME starts the game is its own to find out.
+        bool unlisted = false;
+        std::vector<std::string> leftOut;
+        for (const std::string_view name : namesOf(*set)) {
+            for (const FoundSet& place : m_listings.places(name)) {
+                if (m_listings.leftOut(place.where)) {
+                    leftOut.push_back(m_say(Text::MarkLeftOut, {m_names(place.where)}));
+                    unlisted = unlisted || !place.failure.empty();
+                }
+            }
+        }
+        if (unlisted)
+            return {false, joined(leftOut, "; "), false};
+        RomMark judged = judge(token, mame, set);
+        if (!leftOut.empty())
+            judged.text = joined(leftOut, "; ") + "; " + judged.text;
+        return judged;
+    }
+
+    RomMark judge(const std::string& token, const std::string& mame, const RomSet* set)
+    {
         const FoundSetLookup lookup =
             [this](std::string_view name) -> const std::vector<FoundSet>& {
             return m_listings.places(name);
@@ -126,14 +148,20 @@ public:
     }
 
 private:
-    std::vector<std::string> unreadable(const RomSet& set)
+    /// The set's own name, its parent's and its devices'.
+    static std::vector<std::string_view> namesOf(const RomSet& set)
     {
-        std::vector<std::string> problems;
         std::vector<std::string_view> names{set.name};
         if (!set.parent.empty())
             names.push_back(set.parent);
         names.insert(names.end(), set.devices.begin(), set.devices.end());
-        for (const std::string_view name : names) {
+        return names;
+    }
+
+    std::vector<std::string> unreadable(const RomSet& set)
+    {
+        std::vector<std::string> problems;
+        for (const std::string_view name : namesOf(set)) {
             for (const FoundSet& place : m_listings.places(name)) {
                 if (!place.failure.empty())
                     problems.push_back(

@@ -11,7 +11,7 @@ RomScan look(const RomScanRequest& request, const RomPlace& place, RomListingCac
     RomScan scan;
     scan.place = place;
     scan.scanned = true;
-    RomListings listings(place.folders, cache);
+    RomListings listings(place.folders, cache, request.guard);
     scan.marks = markGames(place, listings,
                            Wording::read(LanguageFiles(request.programDir, request.installedDir),
                                          request.langfilename));
@@ -25,6 +25,8 @@ RomScan look(const RomScanRequest& request, const RomPlace& place, RomListingCac
 RomScan scanRomSets(const RomScanRequest& request, const std::optional<std::string>& lastPrint)
 {
     const RomPlace place = romPlaceFor(request.programDir, request.pathValue, request.home);
+    if (request.placeFound)
+        request.placeFound(place);
     if (lastPrint && place.print == *lastPrint) {
         RomScan unchanged;
         unchanged.place = place;
@@ -40,16 +42,19 @@ void deepCheckRomSets(const RomScanRequest& request,
                       const std::function<void(const RomScan&)>& afterEach)
 {
     const RomPlace place = romPlaceFor(request.programDir, request.pathValue, request.home);
+    if (request.placeFound)
+        request.placeFound(place);
     if (!place.mame)
         return; // another emulator's files are not known, so there is nothing to compare
     RomListingCache cache = loadRomListingCache(request.cacheFile);
-    RomListings listings(place.folders, cache);
+    RomListings listings(place.folders, cache, request.guard);
     markGames(place, listings); // looks up every place the marks need, as a scan does
     const std::vector<FoundSet> pending = listings.notReadThrough();
     storeRomListingCache(request.cacheFile, cache);
     for (const FoundSet& found : pending) {
         // Each place is kept as soon as it is read: a check stopped now loses only the place
         // it was reading.
+        listings.opening(found.where, contentPrint(found.where, !found.archive));
         if (!readThroughInto(cache, found))
             continue;
         storeRomListingCache(request.cacheFile, cache);

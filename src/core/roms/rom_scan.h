@@ -36,6 +36,10 @@ struct RomScanRequest {
     std::filesystem::path cacheFile;
     /// The installed languages of a system install, beside the player's own in programDir.
     std::filesystem::path installedDir = programDir;
+    /// The places left out, and whom to tell before a place is opened or read through.
+    ListingGuard guard = {};
+    /// Told where the marks come from as soon as that is known, before any place is opened.
+    std::function<void(const RomPlace&)> placeFound = {};
 };
 
 /// Looks at the ROM sets. With lastPrint, the places are read only if the print where the marks

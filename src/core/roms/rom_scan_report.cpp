@@ -34,16 +34,84 @@ std::optional<std::vector<std::filesystem::path>> paths(FieldReader& in)
     return read;
 }
 
+void putPlace(std::string& out, const RomPlace& place)
+{
+    putField(out, place.emulator.native());
+    putNumber(out, place.mame ? 1 : 0);
+    putPaths(out, place.folders);
+    putField(out, place.mameIni.native());
+    putField(out, place.print);
+}
+
+std::optional<RomPlace> takePlace(FieldReader& in)
+{
+    const auto emulator = in.field();
+    const auto mame = in.number(1);
+    auto folders = paths(in);
+    const auto mameIni = in.field();
+    const auto print = in.field();
+    if (!emulator || !mame || !folders || !mameIni || !print)
+        return std::nullopt;
+    RomPlace place;
+    place.emulator = std::string(*emulator);
+    place.mame = *mame == 1;
+    place.folders = std::move(*folders);
+    place.mameIni = std::string(*mameIni);
+    place.print = std::string(*print);
+    return place;
+}
+
+constexpr std::string_view kProgressHeader = "TARVENOR ROM SCAN PROGRESS 1\n";
+
+std::optional<ScanProgress> decodeScanProgress(std::string_view bytes)
+{
+    if (!bytes.starts_with(kProgressHeader))
+        return std::nullopt;
+    FieldReader in(bytes.substr(kProgressHeader.size()));
+    const auto kind = in.number(static_cast<std::uint64_t>(ScanProgress::Kind::Done));
+    if (!kind)
+        return std::nullopt;
+    ScanProgress progress;
+    progress.kind = static_cast<ScanProgress::Kind>(*kind);
+    if (progress.kind == ScanProgress::Kind::Place) {
+        auto place = takePlace(in);
+        if (!place)
+            return std::nullopt;
+        progress.place = std::move(*place);
+    } else if (progress.kind == ScanProgress::Kind::Opening) {
+        const auto where = in.field();
+        const auto print = in.field();
+        if (!where || !print)
+            return std::nullopt;
+        progress.where = std::string(*where);
+        progress.print = std::string(*print);
+    }
+    if (!in.done())
+        return std::nullopt;
+    return progress;
+}
+
 } // namespace
+
+std::string framedScanProgress(const ScanProgress& progress)
+{
+    std::string record(kProgressHeader);
+    putNumber(record, static_cast<std::uint64_t>(progress.kind));
+    if (progress.kind == ScanProgress::Kind::Place)
+        putPlace(record, progress.place);
+    else if (progress.kind == ScanProgress::Kind::Opening) {
+        putField(record, progress.where.native());
+        putField(record, progress.print);
+    }
+    std::string out;
+    putField(out, record);
+    return out;
+}
 
 std::string encodeRomScan(const RomScan& scan)
 {
     std::string out(kHeader);
-    putField(out, scan.place.emulator.native());
-    putNumber(out, scan.place.mame ? 1 : 0);
-    putPaths(out, scan.place.folders);
-    putField(out, scan.place.mameIni.native());
-    putField(out, scan.place.print);
+    putPlace(out, scan.place);
     putNumber(out, scan.scanned ? 1 : 0);
     putNumber(out, scan.notReadThrough);
     putNumber(out, scan.opened);
@@ -66,23 +134,14 @@ std::optional<RomScan> decodeRomScan(std::string_view bytes)
         return std::nullopt;
     FieldReader in(bytes.substr(kHeader.size()));
     RomScan scan;
-    const auto emulator = in.field();
-    const auto mame = in.number(1);
-    auto folders = paths(in);
-    const auto mameIni = in.field();
-    const auto print = in.field();
+    auto place = takePlace(in);
     const auto scanned = in.number(1);
     const auto notReadThrough = in.number(kMostEntries);
     const auto opened = in.number(kMostEntries);
     const auto hasMarks = in.number(1);
-    if (!emulator || !mame || !folders || !mameIni || !print || !scanned || !notReadThrough
-        || !opened || !hasMarks)
+    if (!place || !scanned || !notReadThrough || !opened || !hasMarks)
         return std::nullopt;
-    scan.place.emulator = std::string(*emulator);
-    scan.place.mame = *mame == 1;
-    scan.place.folders = std::move(*folders);
-    scan.place.mameIni = std::string(*mameIni);
-    scan.place.print = std::string(*print);
+    scan.place = std::move(*place);
     scan.scanned = *scanned == 1;
     scan.notReadThrough = *notReadThrough;
     scan.opened = *opened;
@@ -123,8 +182,11 @@ FrameTaken takeRomScanFrame(std::string& stream)
     FrameTaken taken;
     taken.complete = field.complete;
     taken.failed = field.failed;
-    if (field.complete)
+    if (field.complete) {
         taken.scan = decodeRomScan(field.field);
+        if (!taken.scan)
+            taken.progress = decodeScanProgress(field.field);
+    }
     return taken;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/roms/rom_scan.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +19,26 @@ std::optional<RomScan> decodeRomScan(std::string_view bytes);
 /// break, and the report.
 std::string framedRomScan(const RomScan& scan);
 
-/// Takes the first whole report off the front of stream: complete when one was there (scan
-/// empty when it does not decode), neither while it has not all come, failed when the stream
-/// cannot be reports.
+/// What the scanner tells between its reports, so that the launcher knows it at work and where:
+/// where the marks come from, as soon as it knows (before any place is opened); each place
+/// before it opens it or reads it through; and that it has come to its end.
+struct ScanProgress {
+    enum class Kind : std::uint8_t { Place, Opening, Done };
+    Kind kind = Kind::Done;
+    RomPlace place;              ///< for Place
+    std::filesystem::path where; ///< for Opening: the place, and its contents' print
+    std::string print;
+};
+std::string framedScanProgress(const ScanProgress& progress);
+
+/// Takes the first whole report or progress off the front of stream: complete when one was
+/// there (scan and progress empty when it does not decode), neither while it has not all come,
+/// failed when the stream cannot be reports.
 struct FrameTaken {
     bool complete = false;
     bool failed = false;
     std::optional<RomScan> scan;
+    std::optional<ScanProgress> progress;
 };
 FrameTaken takeRomScanFrame(std::string& stream);
 

@@ -158,6 +158,9 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::NextChoiceMoved, "next_choice_moved",
      "Your choice holds until Tarvenor is closed. To keep it, make it again once that is out of "
      "the way."},
+    {Text::MarkLeftOut, "mark_left_out",
+     "%1 was not checked: the ROM check ended twice while reading it. It is checked again once it "
+     "changes."},
 }};
 
 const std::array<CountedEntry, kCountedCount> kCountedTable{{

@@ -129,6 +129,8 @@ enum class Text : std::uint8_t {
     NextChoiceLocked,
     NextChoiceChecked,
     NextChoiceMoved,
+    // A ROM set's place that ended the scanner twice, in its title's tip.
+    MarkLeftOut,
     Count
 };
 

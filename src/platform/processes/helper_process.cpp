@@ -5,6 +5,8 @@
 #include "platform/processes/spawn_signals.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -69,6 +71,51 @@ HelperProcess startHelper(const std::filesystem::path& program, std::vector<std:
     ::fcntl(pipe[0], F_SETFL, ::fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
     helper.output = pipe[0];
     return helper;
+}
+
+namespace {
+
+/// The start of a small file in /proc; empty when it cannot be read.
+std::string procText(pid_t pid, const char* name)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/%s", static_cast<int>(pid), name);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+} // namespace
+
+HelperActivity helperActivity(pid_t pid)
+{
+    HelperActivity activity;
+    // The name in parentheses may hold anything: the fields are counted after its last ')'.
+    const std::string stat = procText(pid, "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close != std::string::npos) {
+        char state = 0;
+        unsigned long long userTicks = 0;
+        unsigned long long systemTicks = 0;
+        // state, then ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt, then
+        // utime and stime.
+        if (std::sscanf(stat.c_str() + close + 1,
+                        " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &userTicks,
+                        &systemTicks)
+            == 3) {
+            activity.runnable = state == 'R';
+            activity.work = userTicks + systemTicks;
+        }
+    }
+    const std::string io = procText(pid, "io");
+    unsigned long long bytesRead = 0;
+    if (io.starts_with("rchar:") && std::sscanf(io.c_str(), "rchar: %llu", &bytesRead) == 1)
+        activity.work += bytesRead;
+    return activity;
 }
 
 bool reapIfEnded(pid_t pid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -23,6 +24,15 @@ HelperProcess startHelper(const std::filesystem::path& program, std::vector<std:
 /// could not be started.
 bool startDetachedHelper(const std::filesystem::path& program, std::vector<std::string> args,
                          const std::vector<int>& descriptors);
+
+/// What can be seen of a running helper from outside, to tell one at work from one stuck.
+struct HelperActivity {
+    bool runnable = false;  ///< running, or waiting for a processor
+    std::uint64_t work = 0; ///< the processor ticks it took and the bytes it read: grows with work
+};
+
+/// How helper pid looks now, from /proc; nothing runnable and no work when it cannot be seen.
+HelperActivity helperActivity(pid_t pid);
 
 /// Reaps pid if it has ended: true when it is gone.
 bool reapIfEnded(pid_t pid);
