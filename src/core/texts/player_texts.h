@@ -124,6 +124,12 @@ enum class Text : std::uint8_t {
     PreviewNoneMame,
     PreviewNoneSnap,
     PreviewWithoutBlank,
+    // The notice after a play that could not be kept in the play history, and why.
+    PlayNotKept,
+    ReasonHistoryBusy,
+    ReasonHistoryHeld,
+    ReasonHistoryNotAFile,
+    NextPlay,
     Count
 };
 
