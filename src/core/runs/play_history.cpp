@@ -120,7 +120,8 @@ bool PlayHistory::add(int row, long long seconds, std::string_view day, ProfileW
 PlayHistory::Library PlayHistory::readLibrary() const
 {
     // One pass over the file, whatever it holds besides: each value is the first key of its name
-    // in the first section of its name, as a read of that one value finds it.
+    // in the first section of its name that holds keys, as a read of that one value finds it
+    // (which alone skips a first section left empty).
     static const std::unordered_map<std::string, int> rowOfKey = [] {
         std::unordered_map<std::string, int> rows;
         for (const GameEntry& entry : kCatalogue)
