@@ -79,6 +79,7 @@ TEST(GameSessions, TheLauncherComesBackWhenTheLastGameEndsAndEachPlayIsKept)
     EXPECT_FALSE(sessions.anyRunning());
     EXPECT_EQ(ended.rowsPlayed, std::vector<int>{3});
 
+    sessions.history().finish(); // the plays are saved off the caller's thread
     const PlayHistory history(program.dir.path());
     for (const int row : {3, 7}) {
         const std::optional<PlayRecord> played = history.read(row);

@@ -15,7 +15,6 @@
 #include <QSignalBlocker>
 #include <QtMath>
 
-#include <cstdio>
 #include <utility>
 
 namespace tarvenor::ui {
@@ -53,12 +52,6 @@ QIcon starIcon(int size)
     return icon;
 }
 
-void keep(bool stored, const std::string& failure)
-{
-    if (!stored)
-        std::fprintf(stderr, "tarvenor: the game list's view is not kept: %s\n", failure.c_str());
-}
-
 constexpr std::array<Text, 3> kShowTexts{Text::ListShowAll, Text::ListShowFavourites,
                                          Text::ListShowPlayable};
 constexpr std::array<Text, 4> kOrderTexts{Text::ListAsCatalogued, Text::ListByTitle,
@@ -66,10 +59,9 @@ constexpr std::array<Text, 4> kOrderTexts{Text::ListAsCatalogued, Text::ListByTi
 
 } // namespace
 
-GameLibrary::GameLibrary(QListWidget* list, QWidget* heading, std::filesystem::path programDir,
+GameLibrary::GameLibrary(QListWidget* list, QWidget* heading, PlayHistoryKeeper& history,
                          Hooks hooks)
-    : QObject(list), m_list(list), m_heading(heading), m_programDir(std::move(programDir)),
-      m_hooks(std::move(hooks))
+    : QObject(list), m_list(list), m_heading(heading), m_history(history), m_hooks(std::move(hooks))
 {
     for (const GameEntry& entry : kCatalogue) {
         m_items[static_cast<std::size_t>(entry.position)] = m_list->item(entry.position);
@@ -133,20 +125,26 @@ void GameLibrary::buildMenu()
     });
 }
 
-void GameLibrary::load()
+void GameLibrary::historyRead(const PlayHistory::Library& kept)
 {
-    const PlayHistory::Library kept = PlayHistory(m_programDir).readLibrary();
     for (const GameEntry& entry : kCatalogue) {
         const auto row = static_cast<std::size_t>(entry.position);
         RowFacts& facts = m_facts[row];
-        facts.favourite = kept.favourites[row];
         facts.plays = kept.plays[row] ? kept.plays[row]->count : 0;
         facts.lastDay = kept.plays[row] ? kept.plays[row]->lastDay : std::string();
-        if (facts.favourite)
+        if (!m_loaded && !m_markedEarly[row] && facts.favourite != kept.favourites[row]) {
+            facts.favourite = kept.favourites[row];
             showFavourite(entry.position);
+        }
     }
-    m_choice = kept.choice;
-    layOut();
+    const bool first = !std::exchange(m_loaded, true);
+    if (first && !m_choiceEarly)
+        m_choice = kept.choice;
+    if (first || m_choice.order == LibraryOrder::LastPlayed
+        || m_choice.order == LibraryOrder::MostPlayed) {
+        layOut();
+        tellCount();
+    }
 }
 
 QListWidgetItem* GameLibrary::item(int row) const
@@ -176,17 +174,6 @@ void GameLibrary::setPlayable(const std::optional<RomMarks>& marks)
     tellCount();
 }
 
-void GameLibrary::playsChanged()
-{
-    const PlayHistory::Library kept = PlayHistory(m_programDir).readLibrary();
-    for (std::size_t row = 0; row < kCatalogueSize; ++row) {
-        m_facts[row].plays = kept.plays[row] ? kept.plays[row]->count : 0;
-        m_facts[row].lastDay = kept.plays[row] ? kept.plays[row]->lastDay : std::string();
-    }
-    if (m_choice.order == LibraryOrder::LastPlayed || m_choice.order == LibraryOrder::MostPlayed)
-        layOut();
-}
-
 void GameLibrary::firstFrameShown()
 {
     m_shown = true;
@@ -207,8 +194,8 @@ void GameLibrary::setChoice(const LibraryChoice& choice)
 {
     if (choice == m_choice)
         return;
-    std::string failure;
-    keep(PlayHistory(m_programDir).setChoice(choice, m_choice, &failure), failure);
+    m_history.setChoice(choice, m_choice);
+    m_choiceEarly = m_choiceEarly || !m_loaded;
     m_choice = choice;
     layOut();
     tellCount();
@@ -219,8 +206,9 @@ void GameLibrary::setFavourite(int row, bool favourite)
     if (!isCataloguePosition(row))
         return;
     m_facts[static_cast<std::size_t>(row)].favourite = favourite;
-    std::string failure;
-    keep(PlayHistory(m_programDir).setFavourite(row, favourite, &failure), failure);
+    m_history.setFavourite(row, favourite);
+    if (!m_loaded)
+        m_markedEarly[static_cast<std::size_t>(row)] = true;
     showFavourite(row);
     if (m_choice.show == LibraryShow::Favourites) {
         layOut();

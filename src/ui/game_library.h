@@ -2,13 +2,13 @@
 
 #include "core/catalogue/library_view.h"
 #include "core/roms/rom_marks.h"
+#include "core/runs/play_history_keeper.h"
 #include "core/texts/player_texts.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <array>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -38,12 +38,15 @@ public:
     };
 
     /// Takes over a list that holds the catalogue's rows in order; heading gets the count's tip.
-    GameLibrary(QListWidget* list, QWidget* heading, std::filesystem::path programDir, Hooks hooks);
+    /// The player's marks and views are saved through history, which is read elsewhere.
+    GameLibrary(QListWidget* list, QWidget* heading, PlayHistoryKeeper& history, Hooks hooks);
     ~GameLibrary() override;
 
-    /// Reads the favourites, the plays and the view kept beside the settings, and lays the list
-    /// out in that view.
-    void load();
+    /// The play history was read. The first read brings the favourites and the view kept beside
+    /// the settings, and lays the list out in that view, but what the player changed before it
+    /// came stands; every read brings the plays, which the orders by plays follow.
+    void historyRead(const PlayHistory::Library& kept);
+    bool historyLoaded() const { return m_loaded; }
 
     /// The item of a catalogue row, whether the view shows it or not.
     QListWidgetItem* item(int row) const;
@@ -54,8 +57,6 @@ public:
 
     /// What the marks say Run would start; no marks, nothing.
     void setPlayable(const std::optional<RomMarks>& marks);
-    /// A play was recorded: the orders by plays follow it.
-    void playsChanged();
     /// The words on the list follow the language: read again now, once the first frame is shown.
     void retranslate();
     /// The window's first frame is on screen: the count and the empty view's words are told.
@@ -82,16 +83,19 @@ private:
 
     QListWidget* m_list;
     QWidget* m_heading;
-    std::filesystem::path m_programDir;
+    PlayHistoryKeeper& m_history;
     Hooks m_hooks;
     std::array<QListWidgetItem*, kCatalogueSize> m_items{};
     std::vector<int> m_rows;
     LibraryFacts m_facts;
     LibraryChoice m_choice;
     bool m_shown = false;
-    bool m_marksKnown = false; ///< the ROM sets have been looked at once
-    Wording m_words;           ///< the list's words in the current language, read when it changes
-    QPointer<QLabel> m_empty;  ///< goes with the viewport, its parent
+    bool m_loaded = false;                            ///< the history's first read came
+    std::array<bool, kCatalogueSize> m_markedEarly{}; ///< favourites changed before it came
+    bool m_choiceEarly = false;                       ///< the view was changed before it came
+    bool m_marksKnown = false;                        ///< the ROM sets have been looked at once
+    Wording m_words;          ///< the list's words in the current language, read when it changes
+    QPointer<QLabel> m_empty; ///< goes with the viewport, its parent
     const QObject* m_viewport = nullptr; ///< the list's viewport, watched for its size
     QMenu* m_menu = nullptr;
     QAction* m_favourite = nullptr;

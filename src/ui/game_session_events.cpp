@@ -11,7 +11,21 @@ namespace tarvenor::ui {
 GameSessionEvents::GameSessionEvents(std::filesystem::path programDir,
                                      std::filesystem::path helperDir, QObject* parent)
     : QObject(parent), m_sessions(std::move(programDir), std::move(helperDir))
-{}
+{
+    // The history's reads and saves are done on its own thread; what they came to is told here,
+    // on the window's.
+    m_sessions.history().setListener([this](const PlayHistoryKeeper::Kept& kept) {
+        QMetaObject::invokeMethod(
+            this, [this, kept] { emit historyKept(kept); }, Qt::QueuedConnection);
+    });
+}
+
+GameSessionEvents::~GameSessionEvents()
+{
+    // What is told meanwhile is posted to this object, and goes with it.
+    m_sessions.history().finish();
+    m_sessions.history().setListener({});
+}
 
 void GameSessionEvents::start(Declarations& run, const LaunchControls& controls,
                               const SettingsFile& settings, ProcessStarter& starter,

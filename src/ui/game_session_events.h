@@ -19,6 +19,8 @@ class GameSessionEvents : public QObject {
 public:
     GameSessionEvents(std::filesystem::path programDir, std::filesystem::path helperDir,
                       QObject* parent);
+    /// Waits for the play history's saves asked for until now: none is lost at close.
+    ~GameSessionEvents() override;
 
     GameSessions& sessions() { return m_sessions; }
     const GameSessions& sessions() const { return m_sessions; }
@@ -39,8 +41,10 @@ signals:
     void backToLauncher();
     /// A message for the player, in their words.
     void say(const QString& message);
-    /// A play of row was kept in the history.
+    /// A play of row is on its way to the history.
     void played(int row);
+    /// One of the play history's reads or saves is done (told on the window's thread).
+    void historyKept(const tarvenor::PlayHistoryKeeper::Kept& kept);
 
 private:
     void onEnded();

@@ -56,7 +56,8 @@ void assignCaptions(QWidget* window, CaptionWindow which, const Captions& captio
 } // namespace
 
 MainWindow::MainWindow(const LauncherFolders& folders, ProcessStarter& starter)
-    : m_context(folders, starter), m_saveNotices(folders.shared())
+    : m_context(folders, starter), m_saveNotices(folders.shared()),
+      m_historyNotices(folders.shared())
 {
     m_background = designImage(QStringLiteral("background"));
     setObjectName(QStringLiteral("Form1"));
@@ -92,7 +93,7 @@ void MainWindow::buildControls()
 
     m_gameList = findChild<QListWidget*>(QStringLiteral("File1"));
     m_notes = std::make_unique<GameListNotes>(
-        m_gameList, [dir = m_context.programDir] { return PlayHistory(dir).readLibrary().plays; },
+        m_gameList, [this] { return m_history ? m_history->plays : GameListNotes::Plays{}; },
         [this]() -> const Wording& { return wording(); });
     m_preview = new PreviewPane(m_context, findChild<QLabel*>(QStringLiteral("Image1")), this);
     for (std::size_t i = 0; i < m_resolution.size(); ++i)
@@ -145,7 +146,7 @@ bool MainWindow::load()
     m_context.settings.removeSaveLeftovers();
     games();
     m_library = new GameLibrary(
-        m_gameList, findChild<QWidget*>(QStringLiteral("Label1")), m_context.programDir,
+        m_gameList, findChild<QWidget*>(QStringLiteral("Label1")), m_games->sessions().history(),
         {[this] { return wording(); }, [this](int row) { m_notes->showRowNotes(row); },
          [this] {
              // The view left no title to choose: no game is chosen, as at start.
@@ -165,7 +166,10 @@ bool MainWindow::load()
     if (!dolingua())
         return false;
     applyTransfer();
-    m_library->load();
+    // Read off the window's thread: a history of any size holds nothing up. The list takes the
+    // view kept there when the read comes, and it comes before the first frame unless the
+    // file is large.
+    m_games->sessions().history().read();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return true;
@@ -294,10 +298,17 @@ void MainWindow::connectGames()
     connect(m_games, &GameSessionEvents::backToLauncher, this, &MainWindow::comeBack);
     connect(m_games, &GameSessionEvents::say, this,
             [this](const QString& message) { showNonBlockingMessage(this, message); });
-    connect(m_games, &GameSessionEvents::played, this, [this](int row) {
-        m_notes->showRowNotes(row);
-        m_library->playsChanged();
-    });
+    connect(m_games, &GameSessionEvents::historyKept, this,
+            [this](const PlayHistoryKeeper::Kept& kept) {
+                if (kept.library) {
+                    m_history = kept.library;
+                    m_notes->refresh();
+                    if (m_library)
+                        m_library->historyRead(*kept.library);
+                }
+                if (const auto notice = m_historyNotices.onKept(kept, [this] { return wording(); }))
+                    showNonBlockingMessage(this, QString::fromStdString(*notice));
+            });
 }
 
 void MainWindow::comeBack()
@@ -334,6 +345,9 @@ void MainWindow::startAfterFirstFrame()
             [this](const std::optional<RomMarks>& marks) {
                 m_notes->applyRomMarks(marks);
                 m_library->setPlayable(marks);
+                // What was played may have changed beside the marks (another launcher on the
+                // same folder): read again, off the window's thread.
+                m_games->sessions().history().read();
             });
     m_romMarks->setGameRunning(m_games->anyRunning());
     m_romMarks->refresh();

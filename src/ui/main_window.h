@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/runs/command_line.h"
+#include "core/runs/history_notices.h"
+#include "core/runs/play_history.h"
 #include "core/settings/save_notices.h"
 #include "ui/dialog_window.h"
 #include "ui/launcher_context.h"
@@ -53,6 +55,9 @@ public:
     DeviceDialog* soundCardDialog() const;
     DeviceDialog* sampleRateDialog() const;
 
+    /// The play history has been read once since the start, off the window's thread.
+    bool historyRead() const { return m_history != nullptr; }
+
     /// Pads and sticks; null until the first frame is on screen.
     PadKeyEvents* padKeyEvents() const { return m_pads; }
 
@@ -93,6 +98,9 @@ private:
     GameLibrary* m_library = nullptr; ///< the list's views: its places map to catalogue rows
     QPushButton* m_runButton = nullptr;
     SaveNotices m_saveNotices;
+    HistoryNotices m_historyNotices;
+    /// The play history as last read, off the window's thread; none until the first read came.
+    std::shared_ptr<const PlayHistory::Library> m_history;
     bool m_insideRun = false; ///< inside a Run: a settings notice waits until the start is done
     std::optional<std::string> m_unsavedDuringRun;
     std::unique_ptr<GameListNotes> m_notes;

@@ -44,6 +44,10 @@ ui::MainWindow& LauncherFixture::start(ProcessStarter* starter)
     form->context().romScanner = TARVENOR_ROM_SCANNER;
     form->context().snapshotReader = TARVENOR_SNAPSHOT_READER;
     loaded = form->load();
+    // The play history is read off the window's thread; tests start from what it keeps.
+    if (loaded) {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form->historyRead(); }, 30000));
+    }
     return *form;
 }
 

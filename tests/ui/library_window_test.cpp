@@ -66,6 +66,13 @@ std::vector<int> firstThenTheRest(std::vector<int> rows)
 
 class LibraryWindow : public LauncherFixture {
 protected:
+    /// The history file holds line, once its saves, made off the window's thread, are done.
+    bool keptSoon(const std::string& line)
+    {
+        return QTest::qWaitFor(
+            [&] { return readFile(dir / "tarvenor-plays.cfg").find(line) != std::string::npos; },
+            30000);
+    }
     QListWidget* file1() { return control<QListWidget>(form.get(), "File1"); }
 
     void clickPlace(int place)
@@ -316,7 +323,7 @@ TEST_F(LibraryWindow, AnEmptyViewSaysSoAndRunStartsNoGame)
     click(form.get(), "Command1");
     ASSERT_EQ(recorder.commands.size(), 2u);
     EXPECT_EQ(recorder.commands.back().arguments, noGame) << "as with no game chosen";
-    EXPECT_NE(readFile(dir / "tarvenor-plays.cfg").find("ddtod.5=0"), std::string::npos);
+    EXPECT_TRUE(keptSoon("ddtod.5=0"));
 
     pick("Show all games");
     EXPECT_FALSE(empty->isVisible());
@@ -424,8 +431,8 @@ TEST_F(LibraryWindow, ARightClickMarksTheTitleUnderThePointer)
     EXPECT_TRUE(favourite->isChecked()) << "row 5 is a favourite";
     menu()->setActiveAction(favourite);
     QTest::keyClick(menu(), Qt::Key_Return);
+    EXPECT_TRUE(keptSoon("ddtod.5=0"));
     const std::string kept = readFile(dir / "tarvenor-plays.cfg");
-    EXPECT_NE(kept.find("ddtod.5=0"), std::string::npos) << kept;
     EXPECT_EQ(kept.find("ssf2.0="), std::string::npos) << kept;
     EXPECT_FALSE(file1()->item(5)->data(Qt::DecorationRole).isValid());
     EXPECT_FALSE(file1()->item(0)->data(Qt::DecorationRole).isValid());
@@ -434,15 +441,15 @@ TEST_F(LibraryWindow, ARightClickMarksTheTitleUnderThePointer)
     // The Menu key still marks the chosen title, also where the platform gives it as a menu
     // request from the keyboard at some other point of the list.
     pick("Favourite");
-    EXPECT_NE(readFile(dir / "tarvenor-plays.cfg").find("ssf2.0=1"), std::string::npos);
+    EXPECT_TRUE(keptSoon("ssf2.0=1"));
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, file1()->mapToGlobal(at));
     QApplication::sendEvent(file1(), &menuKey);
     ASSERT_TRUE(menu()->isVisible());
     EXPECT_TRUE(menu()->actions()[0]->isChecked()) << "row 0, now a favourite";
     menu()->setActiveAction(menu()->actions()[0]);
     QTest::keyClick(menu(), Qt::Key_Return);
-    EXPECT_NE(readFile(dir / "tarvenor-plays.cfg").find("ssf2.0=0"), std::string::npos);
-    EXPECT_NE(readFile(dir / "tarvenor-plays.cfg").find("ddtod.5=0"), std::string::npos);
+    EXPECT_TRUE(keptSoon("ssf2.0=0"));
+    EXPECT_TRUE(keptSoon("ddtod.5=0"));
 }
 
 // Favourites and the view are kept beside the play history: a restart, and a folder moved
@@ -470,6 +477,7 @@ TEST_F(LibraryWindow, TheViewAndTheFavouritesHoldAcrossARestartAndAMovedFolder)
         ui::MainWindow there(moved, recorder);
         there.context().romScanner = TARVENOR_ROM_SCANNER;
         const bool started = there.load();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return there.historyRead(); }, 30000));
         std::vector<std::string> movedTitles;
         auto* list = there.findChild<QListWidget*>(QStringLiteral("File1"));
         for (int place = 0; started && place < list->count(); ++place)

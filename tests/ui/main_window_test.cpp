@@ -24,8 +24,11 @@
 #include <QTextDocument>
 
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -781,6 +784,63 @@ TEST_F(MainWindow, ATitleTellsWhatWasPlayed)
     EXPECT_FALSE(description(1).contains("Played")) << "only the row that was run";
     EXPECT_EQ(settingsText().find("Plays"), std::string::npos) << "the settings keep their keys";
     EXPECT_TRUE(std::filesystem::exists(dir / "tarvenor-plays.cfg"));
+}
+
+// A play that cannot be kept is told to the player, with its cause.
+TEST_F(MainWindow, APlayThatCannotBeKeptIsTold)
+{
+    struct Case {
+        const char* name;
+        std::function<int()> spoil; ///< a descriptor to close afterwards
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a directory in the history's place",
+         [&] {
+             std::filesystem::create_directory(dir / "tarvenor-plays.cfg");
+             return -1;
+         },
+         "such as a folder, stands where Tarvenor keeps what you played"},
+        {"a FIFO in the history's place",
+         [&] {
+             ::mkfifo((dir / "tarvenor-plays.cfg").c_str(), 0644);
+             return -1;
+         },
+         "such as a folder, stands where Tarvenor keeps what you played"},
+        {"another user holding the folder's lock",
+         [&] {
+             const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             ::flock(fd, LOCK_EX);
+             return fd;
+         },
+         "Another Tarvenor, perhaps started by another user"},
+    };
+    writeFile(dir / "cps2mame.exe", "#!/bin/sh\nexit 0\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "tarvenor-plays.cfg");
+        const int held = c.spoil();
+        DetachedProcessStarter starter(dir.path());
+        messages.clear();
+        start(&starter);
+        form->show();
+        clickRow(2);
+        click(form.get(), "Command1");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 15000));
+        ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+        EXPECT_TRUE(
+            messages[0].startsWith("What you just played could not be added to your play history: "
+                                   + QString::fromStdString((dir / "tarvenor-plays.cfg").string())))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(c.reason)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].endsWith(
+            "The games you play next are counted again once the file can be written to."));
+        form.reset(); // closes with nothing left to save
+        if (held >= 0)
+            ::close(held);
+    }
+    std::filesystem::remove_all(dir / "tarvenor-plays.cfg");
 }
 
 // Real stand-ins, each started as a player starts it: only a game that started is a play, and

@@ -1,16 +1,14 @@
 #include "core/runs/game_sessions.h"
 
-#include "core/runs/play_history.h"
-
-#include <cstdio>
 #include <iterator>
+#include <string>
 #include <utility>
 
 namespace tarvenor {
 
 GameSessions::GameSessions(std::filesystem::path programDir, std::filesystem::path helperDir)
     : m_programDir(std::move(programDir)),
-      m_helperDir(helperDir.empty() ? m_programDir : std::move(helperDir))
+      m_helperDir(helperDir.empty() ? m_programDir : std::move(helperDir)), m_history(m_programDir)
 {}
 
 std::optional<std::string> GameSessions::start(Declarations& run, const LaunchControls& controls,
@@ -34,13 +32,11 @@ GameSessions::Ended GameSessions::takeEnded(std::string_view day)
         out.failures = std::exchange(m_failuresWhileAway, {});
     if (ended.plays.empty())
         return out;
-    const PlayHistory history(m_programDir);
     for (const auto& [row, seconds] : ended.plays) {
-        std::string failure;
-        if (!history.add(row, seconds, day, &failure))
-            std::fprintf(stderr, "tarvenor: what was played is not kept: %s\n", failure.c_str());
+        m_history.addPlay(row, seconds, std::string(day));
         out.rowsPlayed.push_back(row);
     }
+    m_history.read();
     return out;
 }
 

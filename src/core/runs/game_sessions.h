@@ -2,6 +2,7 @@
 
 #include "core/pads/quit_hold.h"
 #include "core/runs/emulator_runs.h"
+#include "core/runs/play_history_keeper.h"
 
 #include <filesystem>
 #include <functional>
@@ -43,7 +44,12 @@ public:
     /// Readable when a game may have ended; -1 before the first game started.
     static int notifier() { return EmulatorRuns::notifier(); }
 
-    /// What the games that ended since the last call came to. Their plays are already kept.
+    /// Where what was played, the favourites and the list's view are read and saved, off the
+    /// caller's thread.
+    PlayHistoryKeeper& history() { return m_history; }
+
+    /// What the games that ended since the last call came to. Their plays are on their way to
+    /// the history, followed by a read of it.
     struct Ended {
         bool any = false;            ///< at least one game ended
         bool backToLauncher = false; ///< the last game the launcher started has ended
@@ -51,9 +57,9 @@ public:
         /// runs, perhaps full screen, waits: it comes with the end of the last game, when the
         /// player is back.
         std::vector<std::string> failures;
-        std::vector<int> rowsPlayed; ///< the rows whose plays were kept, in order
+        std::vector<int> rowsPlayed; ///< the rows whose plays are being kept, in order
     };
-    /// Hears the games that ended, and keeps each play in the history with day (YYYY-MM-DD).
+    /// Hears the games that ended, and hands each play to the history with day (YYYY-MM-DD).
     Ended takeEnded(std::string_view day);
 
     /// The player held the pad's combination: every game is asked to end (the polite end), and
@@ -76,6 +82,7 @@ private:
     EmulatorRuns m_runs;
     QuitCombination m_quit;
     std::vector<std::string> m_failuresWhileAway; ///< waiting for the player to be back
+    PlayHistoryKeeper m_history; ///< last: its pending saves are finished before the rest goes
 };
 
 } // namespace tarvenor

@@ -2,9 +2,15 @@
 
 #include "core/catalogue/catalogue.h"
 #include "platform/saves/profile_file.h"
+#include "platform/text/ascii.h"
+#include "platform/text/ini_dialect.h"
+#include "platform/text/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
+#include <unordered_map>
+#include <utility>
 
 namespace tarvenor {
 namespace {
@@ -53,11 +59,12 @@ std::optional<PlayRecord> parse(std::string_view value)
     return record;
 }
 
-bool stored(const ProfileWrite& write, std::string* failure)
+bool stored(ProfileWrite write, ProfileWrite* outcome)
 {
-    if (!write.stored && failure)
-        *failure = write.failure;
-    return write.stored;
+    const bool kept = write.stored;
+    if (outcome)
+        *outcome = std::move(write);
+    return kept;
 }
 
 std::string shortDuration(long long seconds, const Wording& say)
@@ -96,7 +103,7 @@ std::optional<PlayRecord> PlayHistory::read(int row) const
     return parse(value.value);
 }
 
-bool PlayHistory::add(int row, long long seconds, std::string_view day, std::string* failure) const
+bool PlayHistory::add(int row, long long seconds, std::string_view day, ProfileWrite* outcome) const
 {
     if (!isCataloguePosition(row) || seconds < 0 || !isDay(day))
         return false;
@@ -107,46 +114,82 @@ bool PlayHistory::add(int row, long long seconds, std::string_view day, std::str
     return stored(writeProfileString(m_path, kSection, keyOf(row),
                                      std::to_string(record.count) + " "
                                          + std::to_string(record.seconds) + " " + record.lastDay),
-                  failure);
+                  outcome);
 }
 
 PlayHistory::Library PlayHistory::readLibrary() const
 {
-    const SavedProfile file(m_path);
+    // One pass over the file, whatever it holds besides: each value is the first key of its name
+    // in the first section of its name that holds keys, as a read of that one value finds it
+    // (which alone skips a first section left empty).
+    static const std::unordered_map<std::string, int> rowOfKey = [] {
+        std::unordered_map<std::string, int> rows;
+        for (const GameEntry& entry : kCatalogue)
+            rows.emplace(asciiLower(keyOf(entry.position)), entry.position);
+        return rows;
+    }();
+    constexpr std::array<std::string_view, 3> kSections{kSection, kFavouritesSection, kViewSection};
+    std::array<const char*, kSections.size()> firstSection{};
+    std::array<bool, kCatalogueSize> playSeen{};
+    std::array<bool, kCatalogueSize> favouriteSeen{};
+    std::array<bool, 2> viewSeen{};
     Library library;
-    for (const GameEntry& entry : kCatalogue) {
-        const auto row = static_cast<std::size_t>(entry.position);
-        const std::string key = keyOf(entry.position);
-        if (const ProfileRead plays = file.value(kSection, key); plays.count > 0)
-            library.plays[row] = parse(plays.value);
-        library.favourites[row] = file.value(kFavouritesSection, key).value == "1";
-    }
-    if (const auto show = showFromStored(file.value(kViewSection, kShowKey).value))
-        library.choice.show = *show;
-    if (const auto order = orderFromStored(file.value(kViewSection, kOrderKey).value))
-        library.choice.order = *order;
+    SavedProfile(m_path).forEachEntry([&](const ini::Entry& entry) {
+        const auto section = std::find_if(kSections.begin(), kSections.end(), [&](auto name) {
+            return equalIgnoringAsciiCase(entry.section, name);
+        });
+        if (section == kSections.end())
+            return;
+        const char*& first = firstSection[static_cast<std::size_t>(section - kSections.begin())];
+        if (first == nullptr)
+            first = entry.section.data();
+        if (entry.section.data() != first)
+            return;
+        const std::string value = cutToCharacters(entry.value, kProfileValueLimit);
+        if (*section == kViewSection) {
+            if (equalIgnoringAsciiCase(entry.key, kShowKey) && !std::exchange(viewSeen[0], true)) {
+                if (const auto show = showFromStored(value))
+                    library.choice.show = *show;
+            } else if (equalIgnoringAsciiCase(entry.key, kOrderKey)
+                       && !std::exchange(viewSeen[1], true)) {
+                if (const auto order = orderFromStored(value))
+                    library.choice.order = *order;
+            }
+            return;
+        }
+        const auto found = rowOfKey.find(asciiLower(entry.key));
+        if (found == rowOfKey.end())
+            return;
+        const auto row = static_cast<std::size_t>(found->second);
+        if (*section == kSection) {
+            if (!std::exchange(playSeen[row], true))
+                library.plays[row] = parse(value);
+        } else if (!std::exchange(favouriteSeen[row], true)) {
+            library.favourites[row] = value == "1";
+        }
+    });
     return library;
 }
 
-bool PlayHistory::setFavourite(int row, bool favourite, std::string* failure) const
+bool PlayHistory::setFavourite(int row, bool favourite, ProfileWrite* outcome) const
 {
     if (!isCataloguePosition(row))
         return false;
     return stored(writeProfileString(m_path, kFavouritesSection, keyOf(row), favourite ? "1" : "0"),
-                  failure);
+                  outcome);
 }
 
 bool PlayHistory::setChoice(const LibraryChoice& choice, const LibraryChoice& was,
-                            std::string* failure) const
+                            ProfileWrite* outcome) const
 {
     // One save for the one item the player picked.
     if (choice.show != was.show
         && !stored(writeProfileString(m_path, kViewSection, kShowKey, storedName(choice.show)),
-                   failure))
+                   outcome))
         return false;
     return choice.order == was.order
            || stored(writeProfileString(m_path, kViewSection, kOrderKey, storedName(choice.order)),
-                     failure);
+                     outcome);
 }
 
 std::string describePlays(const PlayRecord& record, const Wording& say)

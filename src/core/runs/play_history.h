@@ -3,7 +3,9 @@
 #include "core/catalogue/library_view.h"
 #include "core/runs/run_report.h"
 #include "core/texts/player_texts.h"
+#include "platform/saves/profile_file.h"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,9 +39,9 @@ public:
     std::optional<PlayRecord> read(int row) const;
 
     /// Adds one play of the given length, on day (YYYY-MM-DD). False when it could not be
-    /// stored; failure then says why.
+    /// stored; the save's outcome then says why.
     bool add(int row, long long seconds, std::string_view day,
-             std::string* failure = nullptr) const;
+             ProfileWrite* outcome = nullptr) const;
 
     /// Everything the file keeps for the game list, read at once: what was played, the
     /// favourites and the view. Values that are not ours read as nothing kept.
@@ -51,12 +53,12 @@ public:
     Library readLibrary() const;
 
     /// Marks the row as a favourite or takes the mark away. False when it could not be stored.
-    bool setFavourite(int row, bool favourite, std::string* failure = nullptr) const;
+    bool setFavourite(int row, bool favourite, ProfileWrite* outcome = nullptr) const;
 
     /// Keeps the list's view, which was the view kept until now. False when it could not be
     /// stored.
     bool setChoice(const LibraryChoice& choice, const LibraryChoice& was,
-                   std::string* failure = nullptr) const;
+                   ProfileWrite* outcome = nullptr) const;
 
     const std::filesystem::path& path() const { return m_path; }
 

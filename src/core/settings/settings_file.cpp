@@ -9,9 +9,8 @@
 #include <vector>
 
 namespace tarvenor {
-namespace {
 
-SaveProblem problemOf(const ProfileWrite& write)
+SaveProblem saveProblemOf(const ProfileWrite& write)
 {
     if (write.notAFile)
         return SaveProblem::NotAFile;
@@ -35,8 +34,6 @@ SaveProblem problemOf(const ProfileWrite& write)
         return SaveProblem::Other;
     }
 }
-
-} // namespace
 
 SettingsFile::SettingsFile(std::filesystem::path programDir)
     : m_path(std::move(programDir) / kSettingsFileName)
@@ -62,7 +59,7 @@ WriteOutcome SettingsFile::WriteIni(std::string_view section, std::string_view k
     WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged, write.unlocked, {}};
     if (!write.stored) {
         std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
-        outcome = WriteOutcome{false, std::move(write.failure), problemOf(write), false,
+        outcome = WriteOutcome{false, std::move(write.failure), saveProblemOf(write), false,
                                false, m_path.string()};
     }
     if (m_writeObserver)
@@ -85,7 +82,7 @@ WriteOutcome SettingsFile::WriteIniAll(std::span<const Entry> entries) const
     WriteOutcome outcome{true, {}, SaveProblem::None, write.unchanged, write.unlocked, {}};
     if (!write.stored) {
         std::fprintf(stderr, "tarvenor: settings not saved: %s\n", write.failure.c_str());
-        outcome = WriteOutcome{false, std::move(write.failure), problemOf(write), false,
+        outcome = WriteOutcome{false, std::move(write.failure), saveProblemOf(write), false,
                                false, m_path.string()};
     }
     for (const Entry& entry : entries) {

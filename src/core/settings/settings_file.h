@@ -36,6 +36,11 @@ enum class SaveProblem {
     Other
 };
 
+struct ProfileWrite;
+
+/// Why a profile file's save failed, as the player is told.
+SaveProblem saveProblemOf(const ProfileWrite& write);
+
 /// A settings write that did not store its value, or success.
 struct WriteOutcome {
     bool stored = false;

@@ -161,6 +161,19 @@ const std::array<TextEntry, kTextCount> kTextTable{{
     {Text::MarkLeftOut, "mark_left_out",
      "%1 was not checked: the ROM check ended twice while reading it. It is checked again once it "
      "changes."},
+    {Text::PlayNotKept, "play_not_kept",
+     "What you just played could not be added to your play history: %1"},
+    {Text::ReasonHistoryBusy, "reason_history_busy",
+     "Another Tarvenor, perhaps started by another user, was saving in the same folder and did "
+     "not finish in time."},
+    {Text::ReasonHistoryHeld, "reason_history_held",
+     "Another program keeps the play history locked, so Tarvenor could not save it safely. Close "
+     "the program that has it open."},
+    {Text::ReasonHistoryNotAFile, "reason_history_not_a_file",
+     "Something that is not a file, such as a folder, stands where Tarvenor keeps what you "
+     "played. Move it out of the way."},
+    {Text::NextPlay, "next_play",
+     "The games you play next are counted again once the file can be written to."},
 }};
 
 const std::array<CountedEntry, kCountedCount> kCountedTable{{

@@ -131,6 +131,12 @@ enum class Text : std::uint8_t {
     NextChoiceMoved,
     // A ROM set's place that ended the scanner twice, in its title's tip.
     MarkLeftOut,
+    // The notice after a play that could not be kept in the play history, and why.
+    PlayNotKept,
+    ReasonHistoryBusy,
+    ReasonHistoryHeld,
+    ReasonHistoryNotAFile,
+    NextPlay,
     Count
 };
 

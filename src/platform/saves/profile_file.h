@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/text/ini_dialect.h"
+
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +36,10 @@ class SavedProfile {
 public:
     explicit SavedProfile(const std::filesystem::path& file);
     ProfileRead value(std::string_view section, std::string_view key) const;
+
+    /// Every key line of the file, in order, duplicates included, parsed as value() parses them:
+    /// one pass over a file of any size. Nothing for a file that is missing or unreadable.
+    void forEachEntry(const std::function<void(const ini::Entry&)>& visit) const;
 
 private:
     std::filesystem::path m_file;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/runs/play_history_keeper.h"
+#include "core/texts/player_texts.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarvenor {
+
+/// Decides when the player hears that the play history could not be saved, as the settings'
+/// save notices do: what was not kept, why, and what happens next. A notice comes for the first
+/// failure, again after a save that wrote the file or for another reason, and never while the
+/// same failure repeats.
+class HistoryNotices {
+public:
+    /// playersOwnFolder: the history is in the player's own folder of a system install.
+    explicit HistoryNotices(bool playersOwnFolder = false) : m_playersOwnFolder(playersOwnFolder) {}
+
+    /// Takes in what one of the keeper's jobs came to. The notice to show now, if any, in the
+    /// words that wording gives (read only when there is a notice; English when empty).
+    std::optional<std::string> onKept(const PlayHistoryKeeper::Kept& kept,
+                                      const std::function<Wording()>& wording = {});
+
+private:
+    std::string m_lastFailure; ///< what failed and why; empty after a save that wrote the file
+    bool m_playersOwnFolder = false;
+};
+
+} // namespace tarvenor
