@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sched.h>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -789,6 +790,45 @@ TEST(SettingsSave, AReadThatMeetsASaveBesideReadersGivesAWholeFile)
         wrong += read.value("B", "key" + std::to_string(i)).value != "value";
     EXPECT_EQ(wrong, 0) << "keys read wrong: the read took a half-written file as whole";
     EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "a longer value than one");
+}
+
+namespace {
+int g_fileReads = 0;
+} // namespace
+
+// A launcher stopped in a save beside readers before it wrote its journal keeps its mark on the
+// file. The file is whole meanwhile: reads give it and are not held up.
+TEST(SettingsSave, AStoppedSavesMarkHoldsUpNoRead)
+{
+    TempDir dir;
+    const auto file = dir / "tarvenor.cfg";
+    writeFile(file, "[A]\r\nk=1\r\n");
+    if (!keepsAttributes(file))
+        GTEST_SKIP() << "this file system keeps no attributes";
+    const HeldInChild stopped([&](const HeldInChild::Held& held) {
+        std::string boot = readFile("/proc/sys/kernel/random/boot_id");
+        boot.pop_back();
+        // Its start time: the 22nd field of its stat, the 20th after the name.
+        const std::string stat = readFile("/proc/self/stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string field;
+        for (int i = 3; i <= 22; ++i)
+            fields >> field;
+        const std::string mark = boot + " " + std::to_string(::getpid()) + " " + field;
+        held(::setxattr(file.c_str(), "user.tarvenor.saving", mark.data(), mark.size(), 0) == 0);
+        return 0;
+    });
+    g_fileReads = 0;
+    setSaveStepHook([](SaveStep step) { g_fileReads += step == SaveStep::FileRead; });
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(readSavedProfileString(file, "A", "k").value, "1");
+    setSaveStepHook(nullptr);
+    EXPECT_LE(g_fileReads, 10) << "each read reads the file twice at most";
+    // The mark is live: it holds up another save beside a reader's lock.
+    const ReaderHeld reader(file, false);
+    const ProfileWrite write = writeProfileString(file, "A", "k", "2");
+    EXPECT_FALSE(write.stored);
+    EXPECT_EQ(write.error, EWOULDBLOCK) << write.failure;
 }
 
 // A mark left by a save that was killed holds up no later save.

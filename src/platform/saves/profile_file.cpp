@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tarvenor {
@@ -234,17 +233,19 @@ FileBytes readSavedFile(const std::filesystem::path& target)
             return *content;
     }
     // A save that goes ahead beside readers' locks (see SaveMark) shares the lock with this
-    // read. It marks the file from before its journal is written until after the journal is
-    // removed, so a read that overlaps its rewrite finds the mark before or after it: the read
-    // then takes what the journal says the file is becoming or, with no journal any more, reads
-    // again once the mark is gone. A file that changed while it was read is read again too.
+    // read. It marks the file before its journal is written and unmarks it after the journal is
+    // removed, and it rewrites the file only while the journal is there. So a read that finds
+    // the mark, before or after it reads, takes what the journal says the file is becoming; with
+    // no journal, it reads again, and a read between two looks that found no journal saw no
+    // rewrite. A file that changed while it was read is read again too.
     reachSaveStep(SaveStep::ReadLocked);
-    const auto patience = std::chrono::steady_clock::now() + kReaderPatience;
-    for (;;) {
+    bool noJournalBefore = false;
+    FileBytes read;
+    for (int attempt = 0; attempt < 50; ++attempt) {
         struct stat before {};
         ::fstat(fd.get(), &before);
         const bool markedBefore = savedBesideReaders(fd.get());
-        FileBytes read = readOpenFile(fd.get());
+        read = readOpenFile(fd.get());
         if (read.state != FileState::Read)
             return read;
         reachSaveStep(SaveStep::FileRead);
@@ -258,11 +259,11 @@ FileBytes readSavedFile(const std::filesystem::path& target)
         const bool changed = before.st_size != after.st_size
                              || before.st_ctim.tv_sec != after.st_ctim.tv_sec
                              || before.st_ctim.tv_nsec != after.st_ctim.tv_nsec;
-        if ((!marked && !changed) || std::chrono::steady_clock::now() >= patience)
+        if (!changed && (!marked || noJournalBefore))
             return read;
-        if (marked)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        noJournalBefore = marked;
     }
+    return read;
 }
 
 ProfileRead valueIn(const std::filesystem::path& file, FileState state, std::string_view bytes,
