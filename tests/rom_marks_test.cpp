@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -385,6 +387,35 @@ TEST(RomListingCache, ReadsBackWhateverOneArchiveHolds)
     const RomMark damaged = markOf(markGames(place, third), "ssf2");
     EXPECT_TRUE(damaged.text.starts_with("ROM set damaged")) << damaged.text;
     EXPECT_EQ(third.opened(), 0u);
+}
+
+// A store takes a lock beside the cache, and gives up on one that another keeps rather than wait
+// on it; where no lock can be had at all, it stores unlocked, for a cache never stored would cost
+// every scan.
+TEST(RomListingCache, AStoreNeverWaitsLongAndNeverNeedsALock)
+{
+    TempDir roms;
+    TempDir state;
+    writeRomSet(roms / "ssf2.zip", "ssf2", RomFill::Forged);
+    const std::filesystem::path file = state / "rom-listings";
+    const std::filesystem::path lock = state / "rom-listings.lock";
+    RomListingCache scanned;
+    RomListings listings({roms.path()}, scanned);
+    listings.places("ssf2");
+    // Another keeps the lock: a lock of an open file of its own.
+    const int other = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    storeRomListingCache(file, scanned);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "stored over a lock another keeps";
+    ::close(other);
+
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    storeRomListingCache(file, scanned);
+    RomListingCache kept = loadRomListingCache(file);
+    RomListings again({roms.path()}, kept);
+    EXPECT_EQ(again.places("ssf2").size(), 1u);
+    EXPECT_EQ(again.opened(), 0u) << "not stored where no lock can be had";
 }
 
 // Scanners overlap: a new look starts while the deep check is still storing what it read. Neither

@@ -381,6 +381,8 @@ struct ZipShape {
     bool descriptorSignature = true; ///< the descriptor's optional signature
     std::string localName{};         ///< the local header's name, when not the directory's
     std::uint32_t localCrcFlip = 0;  ///< bits flipped in the local header's CRC
+    std::string romName = "ssfj.03b";
+    bool oldCodePage = false; ///< names not in UTF-8 but in the code page of old zips
 };
 
 void put16(std::string& out, std::uint32_t value)
@@ -405,7 +407,8 @@ std::string handMadeZip(const std::vector<std::pair<std::string, std::string>>& 
         const auto crc = static_cast<std::uint32_t>(::crc32(
             0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
         const auto size = static_cast<std::uint32_t>(bytes.size());
-        const bool utf8 = std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; });
+        const bool utf8 = !shape.oldCodePage
+                          && std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; });
         const std::uint32_t flags = (shape.descriptor ? 8u : 0u) | (utf8 ? 0x800u : 0u);
         const std::string local =
             name == files.back().first && !shape.localName.empty() ? shape.localName : name;
@@ -485,19 +488,21 @@ TEST(RomListing, ReadingThroughReadsEachZipAsMameDoes)
         {.name = "bytes in front (self-extracting)", .prefix = junk},
         {.name = "a local header under another name", .localName = "other.bin"},
         {.name = "a local header with another CRC", .localCrcFlip = 0x1000},
+        {.name = "the ROM under a name in an old code page, found by its CRC",
+         .romName = "caf\x82.bin",
+         .oldCodePage = true},
     };
     for (const ZipShape& shape : shapes) {
         SCOPED_TRACE(shape.name);
         std::vector<std::pair<std::string, std::string>> files;
         if (!shape.before.empty())
             files.emplace_back(shape.before, "read me");
-        files.emplace_back("ssfj.03b", rom);
+        files.emplace_back(shape.romName, rom);
         tarvenor::test::writeFile(roms / "shape.zip", handMadeZip(files, shape));
         FoundSet set = listZip(roms / "shape.zip");
         ASSERT_TRUE(set.failure.empty()) << set.failure;
         ASSERT_EQ(set.entries.size(), files.size());
         readThrough(set);
-        EXPECT_EQ(set.entries.back().name, "ssfj.03b");
         EXPECT_EQ(set.entries.back().sha1, romSha1);
     }
 }

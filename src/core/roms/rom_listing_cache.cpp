@@ -226,7 +226,7 @@ void storeRomListingCache(const std::filesystem::path& file, const RomListingCac
     // Scanners overlap: a new look starts while a stopped deep check has not yet ended. Each
     // adds what it put to what the file holds under the lock, so that none undoes another's.
     const CacheLock lock(file);
-    if (!lock.held())
+    if (!lock.granted())
         return;
     RomListingCache stored = loadRomListingCache(file);
     cache.putInto(stored);

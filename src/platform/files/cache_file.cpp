@@ -53,8 +53,12 @@ CacheLock::CacheLock(const std::filesystem::path& file)
     lock += ".lock";
     const int fd =
         ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        // No lock can be had here (its name taken by a folder or a link): a cache never stored
+        // costs every scan, a store that another overlaps costs at most what that one read.
+        m_unlocked = true;
         return;
+    }
     // Another scanner holds it only while it reads and writes the cache, a moment; one that was
     // stopped in between (the deep check, held for a game) is not waited for long.
     constexpr int kTries = 200;
@@ -63,8 +67,10 @@ CacheLock::CacheLock(const std::filesystem::path& file)
             m_fd = fd;
             return;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR)
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            m_unlocked = true; // a file system without locks (an NFS home without lockd)
             break;
+        }
         const timespec pause{0, 10'000'000};
         ::nanosleep(&pause, nullptr);
     }

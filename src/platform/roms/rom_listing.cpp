@@ -131,10 +131,20 @@ void readThroughZip(FoundSet& set)
     ZipDirectoryEntry header;
     while (zip.next(header)) {
         const std::string name = lowerBaseName(header.name);
-        FoundEntry* entry =
-            name.empty() || header.name.back() == '/' ? nullptr : entryNamed(set, name, header.crc);
-        if (entry == nullptr)
-            continue;
+        if (name.empty() || header.name.back() == '/')
+            continue; // a folder entry
+        FoundEntry* entry = entryNamed(set, name, header.crc);
+        if (entry == nullptr) {
+            // Listed under another name: libzip gives a name of an old code page in UTF-8. MAME
+            // finds such an entry by its CRC, and the listing kept it for that.
+            const auto byCrc =
+                std::find_if(set.entries.begin(), set.entries.end(), [&](const FoundEntry& e) {
+                    return e.sha1.empty() && e.crc == header.crc && e.size == header.size;
+                });
+            if (byCrc == set.entries.end())
+                continue;
+            entry = &*byCrc;
+        }
         if (!zip.startData(header)) {
             entry->sha1 = kUnreadableData;
             continue;
