@@ -73,7 +73,9 @@ void deepCheckRomSets(const RomScanRequest& request,
         // Each place is kept as soon as it is read: a check stopped now loses only the place
         // it was reading.
         listings.opening(found.where, contentPrint(found.where, !found.archive));
-        if (!readThroughInto(cache, found))
+        const bool read = readThroughInto(cache, found);
+        listings.opening({}, {});
+        if (!read)
             continue;
         storeCache(request.cacheFile, cache);
         afterEach(look(request, place, cache));
