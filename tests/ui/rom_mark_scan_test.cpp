@@ -394,12 +394,15 @@ TEST(RomScanner, SaysWhereItIsAndLeavesOutWhatItIsTold)
         }
         return heard;
     };
-    // Through with each place before it does anything else (looks at the next one, keeps the
-    // cache, judges the sets): an end there is not that place's.
+    // Through with each place listed before it does anything else (looks at the next one,
+    // keeps the cache, judges the sets): an end there is not that place's. A place read through
+    // is done with once its marks are told.
     const auto throughWithEach = [](const std::vector<std::string>& heard) {
         for (std::size_t i = 0; i < heard.size(); ++i) {
             if (heard[i].starts_with("opening ")) {
-                EXPECT_TRUE(i + 1 < heard.size() && heard[i + 1] == "through") << heard[i];
+                EXPECT_TRUE(i + 1 < heard.size()
+                            && (heard[i + 1] == "through" || heard[i + 1].starts_with("marks ")))
+                    << heard[i];
             }
         }
     };
