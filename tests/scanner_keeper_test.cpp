@@ -42,12 +42,17 @@ TEST(ScannerKeeper, LeavesOutAPlaceThatEndedItTwiceAsItWas)
     endAt("/roms/ssf2.zip", "1");
     EXPECT_EQ(keeper.leftOut().size(), 1u) << "named once";
 
-    // A place it went past, and an end before it named any place, count against none.
+    // A place it went past, one it said it was through with, and an end before it named any
+    // place, count against none.
     ScannerKeeper past;
     for (int i = 0; i < 3; ++i) {
         past.started(0);
         past.opening("/roms/ssf2.zip", "1");
         past.reported();
+        past.failed();
+        past.started(0);
+        past.opening("/roms/ddtod.zip", "1");
+        past.opening({}, {});
         past.failed();
         past.started(0);
         past.failed();

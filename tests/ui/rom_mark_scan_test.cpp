@@ -374,12 +374,9 @@ TEST(RomScanner, SaysWhereItIsAndLeavesOutWhatItIsTold)
         return out;
     };
     writeFile(dir / "print", "nothing");
-    std::vector<std::string> heard;
     std::string printOfSsf2;
-    for (const bool leaveOut : {false, true}) {
-        SCOPED_TRACE(leaveOut ? "left out" : "all");
-        std::string stream = run(command);
-        heard.clear();
+    const auto heardIn = [&](std::string stream) {
+        std::vector<std::string> heard;
         for (FrameTaken frame = takeRomScanFrame(stream); frame.complete;
              frame = takeRomScanFrame(stream)) {
             if (frame.scan && frame.scan->marks)
@@ -387,12 +384,33 @@ TEST(RomScanner, SaysWhereItIsAndLeavesOutWhatItIsTold)
             else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Place)
                 heard.push_back("place");
             else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Opening) {
-                heard.push_back("opening " + frame.progress->where.filename().string());
+                heard.push_back(frame.progress->where.empty()
+                                    ? "through"
+                                    : "opening " + frame.progress->where.filename().string());
                 if (frame.progress->where == ssf2)
                     printOfSsf2 = frame.progress->print;
             } else if (frame.progress && frame.progress->kind == ScanProgress::Kind::Done)
                 heard.push_back("done");
         }
+        return heard;
+    };
+    // Through with each place listed before it does anything else (looks at the next one,
+    // keeps the cache, judges the sets): an end there is not that place's. A place read through
+    // is done with once its marks are told.
+    const auto throughWithEach = [](const std::vector<std::string>& heard) {
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            if (heard[i].starts_with("opening ")) {
+                EXPECT_TRUE(i + 1 < heard.size()
+                            && (heard[i + 1] == "through" || heard[i + 1].starts_with("marks ")))
+                    << heard[i];
+            }
+        }
+    };
+    std::vector<std::string> heard;
+    for (const bool leaveOut : {false, true}) {
+        SCOPED_TRACE(leaveOut ? "left out" : "all");
+        heard = heardIn(run(command));
+        throughWithEach(heard);
         ASSERT_GE(heard.size(), 3u);
         EXPECT_EQ(heard.front(), "place");
         EXPECT_EQ(heard.back(), "done");
@@ -407,6 +425,12 @@ TEST(RomScanner, SaysWhereItIsAndLeavesOutWhatItIsTold)
         std::filesystem::remove_all(dir / "state");
         writeFile(dir / "print", printOfSsf2);
     }
+    // The deep check, which reads each place through in turn, is through with each as well.
+    heard = heardIn(run("HOME='" + dir.path().string() + "' XDG_STATE_HOME='"
+                        + (dir / "state").string() + "' '" + TARVENOR_ROM_SCANNER + "' --deep '"
+                        + dir.path().string() + "' english.dat"));
+    EXPECT_GE(std::count(heard.begin(), heard.end(), "opening ssf2.zip"), 2) << "listed, read";
+    throughWithEach(heard);
 }
 
 // The deep check and the snapshot reader end with the launcher that reads them, even one that was

@@ -45,6 +45,8 @@ const std::vector<FoundSet>& RomListings::places(std::string_view setName)
             ++m_opened;
             opening(place, print);
             FoundSet listed = kind.list(place);
+            // Through with it: an end from here on, before the next place is named, is not its.
+            opening({}, {});
             if (!listed.present)
                 continue;
             // What a set could use of it: an archive of a million entries keeps a few.

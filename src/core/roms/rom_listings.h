@@ -21,7 +21,8 @@ struct LeftOutPlace {
 };
 
 /// What the listings are told beside the folders: the places to leave out, and whom to tell
-/// before a place is opened (where the scanner is, should it end there).
+/// before a place is opened (where the scanner is, should it end there) and, with an empty place,
+/// once it is through with it.
 struct ListingGuard {
     std::vector<LeftOutPlace> leftOut;
     std::function<void(const std::filesystem::path& where, const std::string& print)> opening;
@@ -46,7 +47,7 @@ public:
     /// Whether the place was left out. One that was never listed is there, present, with no
     /// entries and a failure.
     bool leftOut(const std::filesystem::path& where) const;
-    /// The guard's opening, told before a place is read through.
+    /// The guard's opening, told before a place is read through, and with an empty place after.
     void opening(const std::filesystem::path& where, const std::string& print) const;
 
     /// How many archives and folders were opened, not taken from the cache.

@@ -54,9 +54,12 @@ void deepCheckRomSets(const RomScanRequest& request,
     for (const FoundSet& found : pending) {
         // Each place is kept as soon as it is read: a check stopped now loses only the place
         // it was reading.
+        // It counts against the place until what was read of it is kept and told.
         listings.opening(found.where, contentPrint(found.where, !found.archive));
-        if (!readThroughInto(cache, found))
+        if (!readThroughInto(cache, found)) {
+            listings.opening({}, {});
             continue;
+        }
         storeRomListingCache(request.cacheFile, cache);
         afterEach(look(request, place, cache));
     }

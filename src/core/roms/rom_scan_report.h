@@ -21,7 +21,8 @@ std::string framedRomScan(const RomScan& scan);
 
 /// What the scanner tells between its reports, so that the launcher knows it at work and where:
 /// where the marks come from, as soon as it knows (before any place is opened); each place
-/// before it opens it or reads it through; and that it has come to its end.
+/// before it opens it or reads it through (and an empty place once it is through with it); and
+/// that it has come to its end.
 struct ScanProgress {
     enum class Kind : std::uint8_t { Place, Opening, Done };
     Kind kind = Kind::Done;

@@ -18,7 +18,10 @@ void ScannerKeeper::heard(std::int64_t now)
 
 void ScannerKeeper::opening(const std::filesystem::path& where, std::string print)
 {
-    m_at = LeftOutPlace{where, std::move(print)};
+    if (where.empty())
+        m_at.reset();
+    else
+        m_at = LeftOutPlace{where, std::move(print)};
 }
 
 void ScannerKeeper::reported()

@@ -43,7 +43,8 @@ public:
     void started(std::int64_t now);
     /// It said something: a report, or where it is.
     void heard(std::int64_t now);
-    /// It is about to open or read through the place with that print.
+    /// It is about to open or read through the place with that print; with an empty place, it is
+    /// through with the one it named.
     void opening(const std::filesystem::path& where, std::string print);
     /// It wrote a report: the place it was at is done, and it got somewhere.
     void reported();
