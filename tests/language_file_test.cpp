@@ -1,6 +1,7 @@
 #include "core/texts/language_file.h"
 #include "core/texts/player_texts.h"
 #include "fifo_deadline.h"
+#include "open_count.h"
 #include "platform/text/utf8.h"
 #include "temp_dir.h"
 
@@ -218,6 +219,39 @@ TEST(Wording, ReadsTheTextsSectionWithEnglishForWhatIsMissing)
     EXPECT_EQ(part(Text::RunSaid), "It said:") << "a key the file lacks is English";
     EXPECT_EQ(Wording::read(LanguageFiles(dir.path()), "gone.dat")(Text::RunSaid), "It said:");
     EXPECT_EQ(fillIn("%1 and %2 and %3", {"a"}), "a and %2 and %3");
+}
+
+// A language's texts are read from one open of its file, each as ReadLang reads it: in every
+// shipped language, from a file in Windows-1252, and cut where a text is too long.
+TEST(Wording, ReadsEveryTextFromOneOpenOfTheFileAsReadLangReadsIt)
+{
+    test::TempDir dir;
+    const std::string longText(kTextValueLimit + 20, 'x');
+    test::writeFile(dir / "lang" / "own.dat", "[Texts]\r\nrun_said=Es sagte \xE4\r\nrun_log_where="
+                                                  + longText + "\r\n[Main]\r\nrun_said=no\r\n");
+    struct Case {
+        std::filesystem::path folder;
+        const char* file;
+    };
+    for (const Case& c :
+         {Case{TARVENOR_SOURCE_DIR, "english.dat"}, Case{TARVENOR_SOURCE_DIR, "deutsch.dat"},
+          Case{TARVENOR_SOURCE_DIR, "francais.dat"}, Case{TARVENOR_SOURCE_DIR, "espanol.dat"},
+          Case{TARVENOR_SOURCE_DIR, "nihongo.dat"}, Case{dir.path(), "own.dat"}}) {
+        SCOPED_TRACE(c.file);
+        const LanguageFiles files(c.folder);
+        test::OpenCount opens(c.folder / "lang" / c.file);
+        const Wording say = Wording::read(files, c.file);
+        EXPECT_EQ(opens.opened(), 1);
+        for (const TextEntry& entry : kTextTable) {
+            const std::string own =
+                files.ReadLang(c.file, kTextsSection, entry.key, kTextValueLimit).value;
+            EXPECT_EQ(say(entry.id), own.empty() ? std::string(entry.english) : own) << entry.key;
+        }
+    }
+    const Wording own = Wording::read(LanguageFiles(dir.path()), "own.dat");
+    EXPECT_EQ(own(Text::RunSaid), "Es sagte \u00e4");
+    EXPECT_EQ(own(Text::RunLogWhere), longText.substr(0, kTextValueLimit));
+    EXPECT_EQ(own(Text::RunSaidNothing), "It wrote nothing that says why.");
 }
 
 // Counted texts take the language's form for one or for more, and a file may give both; a date

@@ -24,15 +24,19 @@ void storeCache(const std::filesystem::path& file, const RomListingCache& cache)
         storeCacheFile(file, cache.encode());
 }
 
-RomScan look(const RomScanRequest& request, const RomPlace& place, RomListingCache& cache)
+Wording wordingOf(const RomScanRequest& request)
+{
+    return Wording::read(LanguageFiles(request.programDir, request.installedDir),
+                         request.langfilename);
+}
+
+RomScan look(const RomPlace& place, RomListingCache& cache, const Wording& say)
 {
     RomScan scan;
     scan.place = place;
     scan.scanned = true;
     RomListings listings(place.folders, cache);
-    scan.marks = markGames(place, listings,
-                           Wording::read(LanguageFiles(request.programDir, request.installedDir),
-                                         request.langfilename));
+    scan.marks = markGames(place, listings, say);
     scan.notReadThrough = place.mame ? listings.notReadThrough().size() : 0;
     scan.opened = listings.opened();
     return scan;
@@ -49,7 +53,7 @@ RomScan scanRomSets(const RomScanRequest& request, const std::optional<std::stri
         return unchanged;
     }
     RomListingCache cache = loadCache(request.cacheFile);
-    RomScan scan = look(request, place, cache);
+    RomScan scan = look(place, cache, wordingOf(request));
     storeCache(request.cacheFile, cache);
     return scan;
 }
@@ -65,13 +69,15 @@ void deepCheckRomSets(const RomScanRequest& request,
     markGames(place, listings); // looks up every place the marks need, as a scan does
     const std::vector<FoundSet> pending = listings.notReadThrough();
     storeCache(request.cacheFile, cache);
+    // The marks after each place speak the same language: its texts are read once.
+    const Wording say = wordingOf(request);
     for (const FoundSet& found : pending) {
         // Each place is kept as soon as it is read: a check stopped now loses only the place
         // it was reading.
         if (!readThroughInto(cache, found))
             continue;
         storeCache(request.cacheFile, cache);
-        afterEach(look(request, place, cache));
+        afterEach(look(place, cache, say));
     }
 }
 
