@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,19 @@ int deepCheck(const std::filesystem::path& dir)
         }
         return true;
     };
+    // The processor time the window's thread spent, beside the wall time: on a loaded machine a
+    // gap may be another process's turn, not the window's own work.
+    const auto threadMs = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
     const auto begin = Clock::now();
     auto last = begin;
+    double lastWork = threadMs();
     double longest = 0;
+    double longestWork = 0; ///< the thread's own time in the longest gap
+    double mostWork = 0;    ///< the thread's most time in any gap
     long ticks = 0;
     // The window's thread sleeps between events, as in the launcher: a busy loop here would take
     // the processor that the deep check, at idle priority, is meant to get.
@@ -55,21 +66,32 @@ int deepCheck(const std::filesystem::path& dir)
     bool done = false;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const auto now = Clock::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        const double work = threadMs();
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        if (gap > longest) {
+            longest = gap;
+            longestWork = work - lastWork;
+        }
+        mostWork = std::max(mostWork, work - lastWork);
         last = now;
         ++ticks;
         if (allDamaged() || now - begin > std::chrono::minutes(10)) {
             done = allDamaged();
             loop.quit();
         }
+        // The check above is the bench's, not the window's.
+        lastWork = threadMs();
     });
     timer.start(10);
     loop.exec();
     if (!done)
         return 1;
-    std::printf("deep check of every set: %.2f s; longest gap between 10 ms ticks: %.1f ms (%ld "
-                "ticks)\n",
-                std::chrono::duration<double>(Clock::now() - begin).count(), longest, ticks);
+    std::printf(
+        "deep check of every set: %.2f s; the window thread's most work between ticks: %.1f "
+        "ms; longest gap between 10 ms ticks: %.1f ms (%.1f ms of it the thread's own "
+        "work; %ld ticks)\n",
+        std::chrono::duration<double>(Clock::now() - begin).count(), mostWork, longest, longestWork,
+        ticks);
     return 0;
 }
 

@@ -162,16 +162,22 @@ void RomMarkScan::readReport()
 
 bool RomMarkScan::takeReports()
 {
+    // Each report holds every title's marks: of those that came together, the latest tells all,
+    // and the window shows it once.
+    std::optional<RomScan> latest;
+    bool whole = true;
     for (;;) {
         FrameTaken taken = takeRomScanFrame(m_report);
         if (taken.failed)
-            return false;
-        if (!taken.complete)
-            return true;
-        if (taken.scan) {
-            take(*taken.scan);
-        }
+            whole = false;
+        if (taken.failed || !taken.complete)
+            break;
+        if (taken.scan && taken.scan->scanned)
+            latest = std::move(taken.scan);
     }
+    if (latest)
+        take(*latest);
+    return whole;
 }
 
 void RomMarkScan::stopHelper()
@@ -189,7 +195,12 @@ void RomMarkScan::take(const RomScan& scan)
     if (!m_deep)
         m_deepDue = scan.notReadThrough > 0;
     emit marksReady(scan.marks);
-    watch(scan.place, scan.marks);
+    // The deep check reads the place that the scan before it watched: its marks after each
+    // archive leave the watches as they stand. Setting them up again costs the window a few ms
+    // for each folder of many files.
+    if (!m_deep || scan.place.print != m_watchedPrint || !scan.marks
+        || scan.marks->sources != m_watchedSources)
+        watch(scan.place, scan.marks);
 }
 
 void RomMarkScan::finished()
@@ -238,6 +249,8 @@ void RomMarkScan::watch(const RomPlace& place, const std::optional<RomMarks>& ma
         paths << m_rescanFolders.back();
     }
     paths.removeDuplicates();
+    m_watchedPrint = place.print;
+    m_watchedSources = marks ? marks->sources : std::vector<std::filesystem::path>{};
     const QStringList watched = m_watcher->files() + m_watcher->directories();
     if (!watched.isEmpty())
         m_watcher->removePaths(watched);

@@ -73,8 +73,10 @@ private:
     QTimer* m_rescan = nullptr;
     QTimer* m_recheck = nullptr;
     QStringList m_rescanFolders; ///< the ROM folders and sets, whose changes start a scan
-    bool m_deep = false;         ///< the helper under way is the deep check
-    bool m_deepDue = false;      ///< places are not read through yet
+    std::string m_watchedPrint;  ///< the place whose folders are watched
+    std::vector<std::filesystem::path> m_watchedSources; ///< the sets kept as folders watched
+    bool m_deep = false;                                 ///< the helper under way is the deep check
+    bool m_deepDue = false;                              ///< places are not read through yet
     bool m_gameRunning = false;
     std::filesystem::path m_scanner;
     pid_t m_helper = -1;                 ///< the scanner under way
