@@ -1,8 +1,9 @@
 // From the main window's start until its ROM marks are shown, for a program folder given on the
 // command line (with a cps2mame.exe and a roms/ folder of the caller's making). Offscreen.
 // With --deep, one window then waits for the deep check to call every title's set damaged (as
-// it does for forge_rom_sets' CRC-forged sets) and tells how long that took and the longest gap
-// between two ticks of a 10 ms timer on the window's thread meanwhile.
+// it does for forge_rom_sets' CRC-forged sets) and tells how long that took, the longest gap
+// between two ticks of a 10 ms timer on the window's thread meanwhile (after its first frame), and
+// the most processor time the thread spent between two ticks.
 // With --played, every title has been played first, so each row has notes to tell.
 // Usage: QT_QPA_PLATFORM=offscreen marks_bench PROGRAM_DIR [ROUNDS] [--deep] [--played]
 #include "core/catalogue/catalogue.h"
@@ -68,11 +69,14 @@ int deepCheck(const std::filesystem::path& dir)
         const auto now = Clock::now();
         const double work = threadMs();
         const double gap = std::chrono::duration<double, std::milli>(now - last).count();
-        if (gap > longest) {
+        // The first gap holds the window's first frame, which is the start's work, not the
+        // deep check's.
+        if (ticks > 0 && gap > longest) {
             longest = gap;
             longestWork = work - lastWork;
         }
-        mostWork = std::max(mostWork, work - lastWork);
+        if (ticks > 0)
+            mostWork = std::max(mostWork, work - lastWork);
         last = now;
         ++ticks;
         if (allDamaged() || now - begin > std::chrono::minutes(10)) {
