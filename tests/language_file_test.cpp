@@ -229,6 +229,17 @@ TEST(Wording, ReadsEveryTextFromOneOpenOfTheFileAsReadLangReadsIt)
     const std::string longText(kTextValueLimit + 20, 'x');
     test::writeFile(dir / "lang" / "own.dat", "[Texts]\r\nrun_said=Es sagte \xE4\r\nrun_log_where="
                                                   + longText + "\r\n[Main]\r\nrun_said=no\r\n");
+    // A player's file as an editor may leave it: a byte-order mark, keys in odd case and
+    // spacing, a key twice, its section twice, a line without "=", a lone CR, quotes.
+    const std::string odd = "[texts]\r  RUN_SAID  =  first  \r\nrun_said=second\r\n"
+                            "no equals sign\rrun_said_nothing=\"quoted\"\n"
+                            "[Texts]\r\nrun_log_where=from the second section\r\n";
+    test::writeFile(dir / "lang" / "odd.dat", "\xEF\xBB\xBF" + odd);
+    // Saved as "Unicode" by a Windows editor.
+    std::string wide = "\xFF\xFE";
+    for (char c : odd)
+        wide += std::string{c, '\0'};
+    test::writeFile(dir / "lang" / "wide.dat", wide);
     struct Case {
         std::filesystem::path folder;
         const char* file;
@@ -236,7 +247,8 @@ TEST(Wording, ReadsEveryTextFromOneOpenOfTheFileAsReadLangReadsIt)
     for (const Case& c :
          {Case{TARVENOR_SOURCE_DIR, "english.dat"}, Case{TARVENOR_SOURCE_DIR, "deutsch.dat"},
           Case{TARVENOR_SOURCE_DIR, "francais.dat"}, Case{TARVENOR_SOURCE_DIR, "espanol.dat"},
-          Case{TARVENOR_SOURCE_DIR, "nihongo.dat"}, Case{dir.path(), "own.dat"}}) {
+          Case{TARVENOR_SOURCE_DIR, "nihongo.dat"}, Case{dir.path(), "own.dat"},
+          Case{dir.path(), "odd.dat"}, Case{dir.path(), "wide.dat"}}) {
         SCOPED_TRACE(c.file);
         const LanguageFiles files(c.folder);
         test::OpenCount opens(c.folder / "lang" / c.file);
@@ -252,6 +264,14 @@ TEST(Wording, ReadsEveryTextFromOneOpenOfTheFileAsReadLangReadsIt)
     EXPECT_EQ(own(Text::RunSaid), "Es sagte \u00e4");
     EXPECT_EQ(own(Text::RunLogWhere), longText.substr(0, kTextValueLimit));
     EXPECT_EQ(own(Text::RunSaidNothing), "It wrote nothing that says why.");
+    for (const char* file : {"odd.dat", "wide.dat"}) {
+        SCOPED_TRACE(file);
+        const Wording read = Wording::read(LanguageFiles(dir.path()), file);
+        EXPECT_EQ(read(Text::RunSaid), "first") << "the first of a key given twice, trimmed";
+        EXPECT_EQ(read(Text::RunSaidNothing), "quoted") << "after a lone CR, without its quotes";
+        EXPECT_EQ(read(Text::RunLogWhere), "All it wrote is in %1.")
+            << "only the first section of a name counts";
+    }
 }
 
 // Counted texts take the language's form for one or for more, and a file may give both; a date
