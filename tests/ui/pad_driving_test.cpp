@@ -513,9 +513,10 @@ const QuitCase kQuitCases[] = {
      {{0, kStart, true, 0}, {0, kBack, true, 2500}},
      true,
      true},
+    // Held past the file's half second and short of the default hold.
     {"TheSettingsFilesCombinationAndHoldTime",
      false,
-     {{0, SDL_CONTROLLER_BUTTON_A, true, 0}, {0, SDL_CONTROLLER_BUTTON_B, true, 1500}},
+     {{0, SDL_CONTROLLER_BUTTON_A, true, 0}, {0, SDL_CONTROLLER_BUTTON_B, true, 600}},
      true,
      false,
      kOwnCombination},
