@@ -240,23 +240,22 @@ TEST(Wording, ReadsEveryTextFromOneOpenOfTheFileAsReadLangReadsIt)
     for (char c : odd)
         wide += std::string{c, '\0'};
     test::writeFile(dir / "lang" / "wide.dat", wide);
-    struct Case {
-        std::filesystem::path folder;
-        const char* file;
-    };
-    for (const Case& c :
-         {Case{TARVENOR_SOURCE_DIR, "english.dat"}, Case{TARVENOR_SOURCE_DIR, "deutsch.dat"},
-          Case{TARVENOR_SOURCE_DIR, "francais.dat"}, Case{TARVENOR_SOURCE_DIR, "espanol.dat"},
-          Case{TARVENOR_SOURCE_DIR, "nihongo.dat"}, Case{dir.path(), "own.dat"},
-          Case{dir.path(), "odd.dat"}, Case{dir.path(), "wide.dat"}}) {
-        SCOPED_TRACE(c.file);
-        const LanguageFiles files(c.folder);
-        test::OpenCount opens(c.folder / "lang" / c.file);
-        const Wording say = Wording::read(files, c.file);
+    // The shipped files are counted in copies of their own: other tests, run beside this one,
+    // open the originals.
+    for (const char* shipped :
+         {"english.dat", "deutsch.dat", "francais.dat", "espanol.dat", "nihongo.dat"})
+        std::filesystem::copy_file(std::filesystem::path(TARVENOR_SOURCE_DIR) / "lang" / shipped,
+                                   dir / "lang" / shipped);
+    const LanguageFiles files(dir.path());
+    for (const char* file : {"english.dat", "deutsch.dat", "francais.dat", "espanol.dat",
+                             "nihongo.dat", "own.dat", "odd.dat", "wide.dat"}) {
+        SCOPED_TRACE(file);
+        test::OpenCount opens(dir / "lang" / file);
+        const Wording say = Wording::read(files, file);
         EXPECT_EQ(opens.opened(), 1);
         for (const TextEntry& entry : kTextTable) {
             const std::string own =
-                files.ReadLang(c.file, kTextsSection, entry.key, kTextValueLimit).value;
+                files.ReadLang(file, kTextsSection, entry.key, kTextValueLimit).value;
             EXPECT_EQ(say(entry.id), own.empty() ? std::string(entry.english) : own) << entry.key;
         }
     }
