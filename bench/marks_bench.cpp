@@ -1,8 +1,9 @@
 // From the main window's start until its ROM marks are shown, for a program folder given on the
 // command line (with a cps2mame.exe and a roms/ folder of the caller's making). Offscreen.
 // With --deep, one window then waits for the deep check to call every title's set damaged (as
-// it does for forge_rom_sets' CRC-forged sets) and tells how long that took and the longest gap
-// between two ticks of a 10 ms timer on the window's thread meanwhile.
+// it does for forge_rom_sets' CRC-forged sets) and tells how long that took, the longest gap
+// between two ticks of a 10 ms timer on the window's thread meanwhile (after its first frame), and
+// the most processor time the thread spent between two ticks.
 // With --played, every title has been played first, so each row has notes to tell.
 // Usage: QT_QPA_PLATFORM=offscreen marks_bench PROGRAM_DIR [ROUNDS] [--deep] [--played]
 #include "core/catalogue/catalogue.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -43,9 +45,19 @@ int deepCheck(const std::filesystem::path& dir)
         }
         return true;
     };
+    // The processor time the window's thread spent, beside the wall time: on a loaded machine a
+    // gap may be another process's turn, not the window's own work.
+    const auto threadMs = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
     const auto begin = Clock::now();
     auto last = begin;
+    double lastWork = threadMs();
     double longest = 0;
+    double longestWork = 0; ///< the thread's own time in the longest gap
+    double mostWork = 0;    ///< the thread's most time in any gap
     long ticks = 0;
     // The window's thread sleeps between events, as in the launcher: a busy loop here would take
     // the processor that the deep check, at idle priority, is meant to get.
@@ -55,21 +67,35 @@ int deepCheck(const std::filesystem::path& dir)
     bool done = false;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const auto now = Clock::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        const double work = threadMs();
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        // The first gap holds the window's first frame, which is the start's work, not the
+        // deep check's.
+        if (ticks > 0 && gap > longest) {
+            longest = gap;
+            longestWork = work - lastWork;
+        }
+        if (ticks > 0)
+            mostWork = std::max(mostWork, work - lastWork);
         last = now;
         ++ticks;
         if (allDamaged() || now - begin > std::chrono::minutes(10)) {
             done = allDamaged();
             loop.quit();
         }
+        // The check above is the bench's, not the window's.
+        lastWork = threadMs();
     });
     timer.start(10);
     loop.exec();
     if (!done)
         return 1;
-    std::printf("deep check of every set: %.2f s; longest gap between 10 ms ticks: %.1f ms (%ld "
-                "ticks)\n",
-                std::chrono::duration<double>(Clock::now() - begin).count(), longest, ticks);
+    std::printf(
+        "deep check of every set: %.2f s; the window thread's most work between ticks: %.1f "
+        "ms; longest gap between 10 ms ticks: %.1f ms (%.1f ms of it the thread's own "
+        "work; %ld ticks)\n",
+        std::chrono::duration<double>(Clock::now() - begin).count(), mostWork, longest, longestWork,
+        ticks);
     return 0;
 }
 

@@ -40,16 +40,22 @@ bench() { # BUILD
     if [[ "$1" == now ]]; then echo "$root/build/bench/marks_bench"; else echo "$earlier/../bench/marks_bench"; fi
 }
 gap() { sed -n 's/.*longest gap between 10 ms ticks: \([0-9.]*\) ms.*/\1/p'; }
+work() { sed -n "s/.*the window thread's most work between ticks: \([0-9.]*\) ms.*/\1/p"; }
 
-declare -A gaps
+declare -A gaps works
 for ((i = 0; i < rounds; ++i)); do
     for build in "${builds[@]}"; do
         export XDG_STATE_HOME="$work/state-$build-$i"
-        gaps[$build]+="$("$(bench "$build")" "$work/$build" 1 --deep 2>/dev/null | tail -1 | gap) "
+        said="$("$(bench "$build")" "$work/$build" 1 --deep 2>/dev/null | tail -1)"
+        gaps[$build]+="$(gap <<<"$said") "
+        works[$build]+="$(work <<<"$said") "
     done
 done
 for build in "${builds[@]}"; do
     echo "$build: longest gap in each deep check (ms): ${gaps[$build]}"
+    # On a loaded machine a gap may be another process's turn: the thread's own time tells
+    # what the window did.
+    echo "$build: the window thread's most work between two ticks (ms): ${works[$build]}"
 done
 for build in "${builds[@]}"; do
     export XDG_STATE_HOME="$work/state-$build-strace"

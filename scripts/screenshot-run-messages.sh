@@ -46,7 +46,11 @@ shot run-failure-exit-status "standin \"echo 'cps2mame: cannot open the sound de
 shot run-failure-exit-status-deutsch "language deutsch.dat; standin \"echo 'cps2mame: cannot open the sound device' >&2; exit 3\""
 shot run-failure-missing-set "without_ssf2; standin \"$mame_like\""
 shot run-failure-missing-set-nihongo "language nihongo.dat; without_ssf2; standin \"$mame_like\""
+shot run-failure-missing-set-deutsch "language deutsch.dat; without_ssf2; standin \"$mame_like\""
 shot run-failure-signal "standin 'kill -SEGV \$\$'"
+for lang in deutsch nihongo; do
+    shot "run-failure-signal-$lang" "language $lang.dat; standin 'kill -SEGV \$\$'"
+done
 shot run-settings-not-saved "standin 'sleep 1'; chmod 0444 tarvenor.cfg"
 # Another user, who may only read the settings, keeps a reader's lock on them.
 read_locked() {
@@ -60,6 +64,9 @@ time.sleep(60)' &
 }
 if [[ $(id -u) -eq 0 ]]; then
     shot run-settings-held-by-other "standin 'sleep 1'; read_locked"
+    for lang in deutsch nihongo; do
+        shot "run-settings-held-by-other-$lang" "language $lang.dat; standin 'sleep 1'; read_locked"
+    done
 fi
 if command -v wine >/dev/null && command -v i686-w64-mingw32-gcc >/dev/null; then
     shot run-failure-wine32 "i686-w64-mingw32-gcc -o cps2mame.exe '$root/tests/peers/startup_recorder.c'"

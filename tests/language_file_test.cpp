@@ -1,6 +1,7 @@
 #include "core/texts/language_file.h"
 #include "core/texts/player_texts.h"
 #include "fifo_deadline.h"
+#include "open_count.h"
 #include "platform/text/utf8.h"
 #include "temp_dir.h"
 
@@ -218,6 +219,58 @@ TEST(Wording, ReadsTheTextsSectionWithEnglishForWhatIsMissing)
     EXPECT_EQ(part(Text::RunSaid), "It said:") << "a key the file lacks is English";
     EXPECT_EQ(Wording::read(LanguageFiles(dir.path()), "gone.dat")(Text::RunSaid), "It said:");
     EXPECT_EQ(fillIn("%1 and %2 and %3", {"a"}), "a and %2 and %3");
+}
+
+// A language's texts are read from one open of its file, each as ReadLang reads it: in every
+// shipped language, from a file in Windows-1252, and cut where a text is too long.
+TEST(Wording, ReadsEveryTextFromOneOpenOfTheFileAsReadLangReadsIt)
+{
+    test::TempDir dir;
+    const std::string longText(kTextValueLimit + 20, 'x');
+    test::writeFile(dir / "lang" / "own.dat", "[Texts]\r\nrun_said=Es sagte \xE4\r\nrun_log_where="
+                                                  + longText + "\r\n[Main]\r\nrun_said=no\r\n");
+    // A player's file as an editor may leave it: a byte-order mark, keys in odd case and
+    // spacing, a key twice, its section twice, a line without "=", a lone CR, quotes.
+    const std::string odd = "[texts]\r  RUN_SAID  =  first  \r\nrun_said=second\r\n"
+                            "no equals sign\rrun_said_nothing=\"quoted\"\n"
+                            "[Texts]\r\nrun_log_where=from the second section\r\n";
+    test::writeFile(dir / "lang" / "odd.dat", "\xEF\xBB\xBF" + odd);
+    // Saved as "Unicode" by a Windows editor.
+    std::string wide = "\xFF\xFE";
+    for (char c : odd)
+        wide += std::string{c, '\0'};
+    test::writeFile(dir / "lang" / "wide.dat", wide);
+    // The shipped files are counted in copies of their own: other tests, run beside this one,
+    // open the originals.
+    for (const char* shipped :
+         {"english.dat", "deutsch.dat", "francais.dat", "espanol.dat", "nihongo.dat"})
+        std::filesystem::copy_file(std::filesystem::path(TARVENOR_SOURCE_DIR) / "lang" / shipped,
+                                   dir / "lang" / shipped);
+    const LanguageFiles files(dir.path());
+    for (const char* file : {"english.dat", "deutsch.dat", "francais.dat", "espanol.dat",
+                             "nihongo.dat", "own.dat", "odd.dat", "wide.dat"}) {
+        SCOPED_TRACE(file);
+        test::OpenCount opens(dir / "lang" / file);
+        const Wording say = Wording::read(files, file);
+        EXPECT_EQ(opens.opened(), 1);
+        for (const TextEntry& entry : kTextTable) {
+            const std::string own =
+                files.ReadLang(file, kTextsSection, entry.key, kTextValueLimit).value;
+            EXPECT_EQ(say(entry.id), own.empty() ? std::string(entry.english) : own) << entry.key;
+        }
+    }
+    const Wording own = Wording::read(LanguageFiles(dir.path()), "own.dat");
+    EXPECT_EQ(own(Text::RunSaid), "Es sagte \u00e4");
+    EXPECT_EQ(own(Text::RunLogWhere), longText.substr(0, kTextValueLimit));
+    EXPECT_EQ(own(Text::RunSaidNothing), "It wrote nothing that says why.");
+    for (const char* file : {"odd.dat", "wide.dat"}) {
+        SCOPED_TRACE(file);
+        const Wording read = Wording::read(LanguageFiles(dir.path()), file);
+        EXPECT_EQ(read(Text::RunSaid), "first") << "the first of a key given twice, trimmed";
+        EXPECT_EQ(read(Text::RunSaidNothing), "quoted") << "after a lone CR, without its quotes";
+        EXPECT_EQ(read(Text::RunLogWhere), "All it wrote is in %1.")
+            << "only the first section of a name counts";
+    }
 }
 
 // Counted texts take the language's form for one or for more, and a file may give both; a date

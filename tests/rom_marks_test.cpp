@@ -4,8 +4,10 @@
 #include "core/catalogue/catalogue.h"
 #include "core/roms/rom_listings.h"
 #include "core/roms/rom_marks.h"
+#include "core/roms/rom_scan.h"
 #include "core/roms/rom_scan_report.h"
 #include "core/roms/rom_sets.h"
+#include "open_count.h"
 #include "rom_archive_writer.h"
 #include "rom_fixture.h"
 #include "run_program.h"
@@ -220,6 +222,32 @@ TEST(RomMarks, ASetReadThroughWithTheWrongDataIsDamaged)
         << mark.text;
     EXPECT_TRUE(again.notReadThrough().empty());
     EXPECT_EQ(again.opened(), 0u) << "all of it from what was kept";
+}
+
+// The deep check's marks after each set speak the player's language, whose texts it reads once
+// however many sets it reads through; a scan reads them once too.
+TEST(RomScan, ReadsTheLanguageOnceAndSpeaksItAfterEachSet)
+{
+    TempDir program;
+    TempDir home;
+    writeFile(program / "cps2mame-mame", "#!/bin/sh\n");
+    ::chmod((program / "cps2mame-mame").c_str(), 0755);
+    std::filesystem::create_symlink("cps2mame-mame", program / "cps2mame.exe");
+    for (const char* set : {"ssf2", "ddtod", "sfa", "qsound_hle"})
+        writeRomSet(program / "roms" / (std::string(set) + ".zip"), set, RomFill::Forged);
+    writeFile(program / "lang" / "own.dat", "[Texts]\r\nmark_damaged=kaputt (%1: %2)\r\n");
+    const RomScanRequest request{program.path(), "", home.path().c_str(), "own.dat", {}};
+
+    test::OpenCount opens(program / "lang" / "own.dat");
+    const RomScan scan = scanRomSets(request, std::nullopt);
+    EXPECT_EQ(opens.opened(), 1) << "one scan";
+    EXPECT_EQ(scan.notReadThrough, 4u);
+    std::vector<RomScan> after;
+    deepCheckRomSets(request, [&](const RomScan& each) { after.push_back(each); });
+    EXPECT_EQ(opens.opened(), 2) << "one more for the whole deep check";
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(markOf(after.back().marks, "ssf2").text.rfind("kaputt (roms/ssf2.zip", 0), 0u)
+        << markOf(after.back().marks, "ssf2").text;
 }
 
 // Another emulator's file lists are not known: the marks claim no more than an archive's name.

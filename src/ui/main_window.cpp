@@ -96,6 +96,7 @@ void MainWindow::buildControls()
         m_gameList, [this] { return m_history ? m_history->plays : GameListNotes::Plays{}; },
         [this]() -> const Wording& { return wording(); });
     m_preview = new PreviewPane(m_context, findChild<QLabel*>(QStringLiteral("Image1")), this);
+    m_preview->setWording([this]() -> const Wording& { return wording(); });
     for (std::size_t i = 0; i < m_resolution.size(); ++i)
         m_resolution[i] = findChild<QRadioButton*>(QString::fromUtf8(kResolutionControls[i]));
     for (std::size_t i = 0; i < m_checks.size(); ++i)

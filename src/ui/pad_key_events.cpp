@@ -76,8 +76,10 @@ bool PadKeyEvents::start(std::string* failure)
     return true;
 }
 
-PadNavigation::Time PadKeyEvents::now()
+PadNavigation::Time PadKeyEvents::now() const
 {
+    if (m_clock)
+        return m_clock();
     return std::chrono::duration_cast<PadNavigation::Time>(
         std::chrono::steady_clock::now().time_since_epoch());
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <string>
 
 class QAbstractButton;
@@ -47,6 +48,10 @@ public:
         m_input.watchPadsWithoutNodeThrough(std::move(node));
     }
 
+    /// For tests: the clock that the pads' holds and repeats go by, in place of the steady clock
+    /// (an empty one puts the steady clock back).
+    void setClock(std::function<PadNavigation::Time()> clock) { m_clock = std::move(clock); }
+
     /// The SDL version in use; empty before start.
     std::string sdlVersion() const { return m_input.sdlVersion(); }
 
@@ -63,7 +68,7 @@ private:
     void onActivationChanged();
     void schedule();
     void updateListening();
-    static PadNavigation::Time now();
+    PadNavigation::Time now() const;
 
     QPointer<QWidget> m_mainWindow;
     QPointer<QAbstractItemView> m_gameList;
@@ -73,6 +78,7 @@ private:
     QuitHold m_quit;
     QTimer* m_timer = nullptr;
     QSocketNotifier* m_wake = nullptr;
+    std::function<PadNavigation::Time()> m_clock;
 };
 
 } // namespace tarvenor::ui

@@ -321,9 +321,10 @@ void PreviewPane::settle(const QImage& picture, const std::filesystem::path& whe
 void PreviewPane::retell()
 {
     const std::string home = environment("HOME");
-    const std::string text =
-        describePreview(m_origin, Wording::read(m_context.languages, m_context.run.langfilename),
-                        home.empty() ? nullptr : home.c_str());
+    const std::string text = describePreview(
+        m_origin,
+        m_wording ? m_wording() : Wording::read(m_context.languages, m_context.run.langfilename),
+        home.empty() ? nullptr : home.c_str());
     const QString plain = QString::fromStdString(text);
     m_image->setAccessibleDescription(plain);
     // Plain text, one line each, as the game list's tips; escaped where Qt would take paths or

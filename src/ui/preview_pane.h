@@ -50,6 +50,10 @@ public:
     /// Says again, in the current language, where the picture came from.
     void retell();
 
+    /// The launcher's words as the window keeps them, read once for each language; without
+    /// them, the language file is read at each telling.
+    void setWording(std::function<const Wording&()> wording) { m_wording = std::move(wording); }
+
     /// Whether the snapshot of the chosen game is still being looked for.
     bool searching() const { return m_searching; }
 
@@ -74,6 +78,7 @@ private:
     QLabel* m_image;
     QSize m_box; ///< Image1's own size in the window: a snapshot is scaled down to fit it
     PreviewOrigin m_origin;
+    std::function<const Wording&()> m_wording;
     unsigned m_generation = 0;
     bool m_searching = false;
     pid_t m_reader = -1;                 ///< the snapshot reader for the chosen game

@@ -192,16 +192,21 @@ void RomMarkScan::readReport()
 
 bool RomMarkScan::takeReports()
 {
+    // Each report holds every title's marks: of those that came together, the latest tells all,
+    // and the window shows it once.
+    std::optional<RomScan> latest;
+    bool whole = true;
     for (;;) {
         FrameTaken taken = takeRomScanFrame(m_report);
         if (taken.failed)
-            return false;
-        if (!taken.complete)
-            return true;
+            whole = false;
+        if (taken.failed || !taken.complete)
+            break;
         m_keeper.heard(nowMs());
         if (taken.scan) {
             m_keeper.reported();
-            take(*taken.scan);
+            if (taken.scan->scanned)
+                latest = std::move(taken.scan);
         } else if (taken.progress) {
             const ScanProgress& progress = *taken.progress;
             switch (progress.kind) {
@@ -221,6 +226,9 @@ bool RomMarkScan::takeReports()
             }
         }
     }
+    if (latest)
+        take(*latest);
+    return whole;
 }
 
 void RomMarkScan::stopHelper()
@@ -238,9 +246,17 @@ void RomMarkScan::take(const RomScan& scan)
     if (!m_deep)
         m_deepDue = scan.notReadThrough > 0;
     emit marksReady(scan.marks);
+    // The deep check reads the place that the scan before it watched: its marks after each
+    // archive leave the watches as they stand. Setting them up again costs the window a few ms
+    // for each folder of many files.
+    std::vector<std::filesystem::path> sources =
+        scan.marks ? scan.marks->sources : std::vector<std::filesystem::path>{};
+    const bool watchedAlready =
+        m_deep && scan.marks && scan.place.print == m_place.print && sources == m_sources;
     m_place = scan.place;
-    m_sources = scan.marks ? scan.marks->sources : std::vector<std::filesystem::path>{};
-    watch();
+    m_sources = std::move(sources);
+    if (!watchedAlready)
+        watch();
 }
 
 void RomMarkScan::finished(bool well)

@@ -313,10 +313,9 @@ TEST_F(MainWindow, RunThisGameStartsTheEmulatorWithTheChosenOptions)
         clickIndicator(control<QAbstractButton>(form.get(), name));
     click(form.get(), "Command1");
 
-    std::string args;
-    for (int i = 0; i < 300 && !std::filesystem::exists(records / "args"); ++i)
-        QTest::qWait(10);
-    args = readFile(records / "args");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(records / "args"); }, 30000))
+        << "the emulator never started";
+    const std::string args = readFile(records / "args");
     const std::vector<std::string> expected{
         "ssf2",  "-resolution", "640x400", "-noscanlines",         "-soundcard", "1",    "-sr",
         "22050", "-joystick",   "$(touch", "/tmp/tarvenor-pwned)", "-nowindow",  "-hws", "-max"};

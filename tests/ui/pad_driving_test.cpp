@@ -40,8 +40,7 @@ protected:
         // SDL's virtual pads have no device node to find.
         form->context().padsWithoutDevices = true;
         activate(form.get());
-        for (int waits = 0; waits < 200 && form->padKeyEvents() == nullptr; ++waits)
-            QTest::qWait(5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->padKeyEvents() != nullptr; }, 10000));
         EXPECT_NE(form->padKeyEvents(), nullptr) << "the pads start after the first frame";
         games = control<QListWidget>(form.get(), "File1");
         return *form->padKeyEvents();
@@ -76,6 +75,11 @@ protected:
         QObject::disconnect(counting);
         QCoreApplication::processEvents();
     }
+    static PadNavigation::Time steadyNow()
+    {
+        return std::chrono::duration_cast<PadNavigation::Time>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
     /// A press and a release, each read as the launcher's timer would.
     template <class Input> void tap(VirtualPad& pad, Input input)
     {
@@ -106,18 +110,35 @@ TEST_F(PadDriving, TheListMovesWithRepeatWhereverTheFocusIsAndStartRuns)
     EXPECT_EQ(form->context().run.romname, "ssf2a ") << "chosen as a click chooses";
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "Command6") << "the focus stays";
 
-    // Held: one move at once, the next after about 400 ms, then about every 80 ms.
+    // Held: one move at once, the next after the repeat delay, then one every interval. The pads
+    // go by the test's clock here, so that what comes before the delay does not depend on how
+    // soon a loaded machine wakes the test.
+    PadNavigation::Time clock = steadyNow();
+    pads.setClock([&] { return clock; });
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
-    const auto held = std::chrono::steady_clock::now();
     pads.poll();
     EXPECT_EQ(games->currentRow(), 2);
-    QTest::qWait(300);
-    // A loaded machine may wake the test late; the check only means something before 400 ms.
-    if (std::chrono::steady_clock::now() - held < std::chrono::milliseconds(380)) {
-        EXPECT_EQ(games->currentRow(), 2) << "no repeat before the delay";
-    }
-    // However busy the machine, the launcher's own timer brings the repeat.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return games->currentRow() >= 3; }, 10000))
+    clock += PadNavigation::kRepeatDelay - PadNavigation::Time{1};
+    pads.poll();
+    EXPECT_EQ(games->currentRow(), 2) << "no repeat before the delay";
+    clock += PadNavigation::Time{1};
+    pads.poll();
+    EXPECT_EQ(games->currentRow(), 3) << "repeats after the delay";
+    clock += PadNavigation::kRepeatInterval;
+    pads.poll();
+    EXPECT_EQ(games->currentRow(), 4) << "then after each interval";
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    pads.poll();
+    clock += 10 * PadNavigation::kRepeatDelay;
+    pads.poll();
+    EXPECT_EQ(games->currentRow(), 4) << "let go, it stops";
+
+    // On the steady clock, however busy the machine, the launcher's own timer brings the repeat.
+    pads.setClock({});
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    pads.poll();
+    EXPECT_EQ(games->currentRow(), 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return games->currentRow() >= 6; }, 10000))
         << "repeats after the delay";
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     pads.poll();
@@ -492,9 +513,10 @@ const QuitCase kQuitCases[] = {
      {{0, kStart, true, 0}, {0, kBack, true, 2500}},
      true,
      true},
+    // Held past the file's half second and short of the default hold.
     {"TheSettingsFilesCombinationAndHoldTime",
      false,
-     {{0, SDL_CONTROLLER_BUTTON_A, true, 0}, {0, SDL_CONTROLLER_BUTTON_B, true, 1500}},
+     {{0, SDL_CONTROLLER_BUTTON_A, true, 0}, {0, SDL_CONTROLLER_BUTTON_B, true, 600}},
      true,
      false,
      kOwnCombination},
@@ -557,6 +579,12 @@ TEST_P(QuitFromPad, OnlyTheWholeCombinationHeldFreshlyEndsTheGameAndItsChildren)
     if (c.settings)
         writeSettings(c.settings);
     ui::PadKeyEvents& pads = startWithPads(&starter);
+    PadNavigation::Time clock = steadyNow();
+    long clockReads = 0;
+    pads.setClock([&] {
+        ++clockReads;
+        return clock;
+    });
     // The node stands for the pads' own: the test makes it readable whenever a pad is used.
     const auto node = dir / "event-node";
     int nodeWriter = -1;
@@ -604,15 +632,31 @@ TEST_P(QuitFromPad, OnlyTheWholeCombinationHeldFreshlyEndsTheGameAndItsChildren)
     QCoreApplication::processEvents();
     // A move followed by a wait is read by the launcher's own timer, as while a player's game
     // runs; one followed at once by the next is read at once, since a virtual pad, unlike a
-    // device node, keeps no queue of what changed between two reads.
+    // device node, keeps no queue of what changed between two reads. The wait is on the pads'
+    // clock, which the test moves on: the launcher then reads the pads again by itself, and
+    // whatever the time that passed brings, it brings then, however slowly the machine runs.
+    // The launcher has read the pads when it has asked the clock again; when its timer is idle
+    // it reads nothing more until a pad wakes it.
     for (const PadMove& move : c.moves) {
         pad[static_cast<std::size_t>(move.pad)].button(move.button, move.held);
         if (nodeWriter >= 0) {
             EXPECT_EQ(::write(nodeWriter, "e", 1), 1);
         }
-        if (move.waitMs == 0)
+        if (move.waitMs == 0) {
             pads.poll();
-        QTest::qWait(move.waitMs);
+            continue;
+        }
+        QTimer* timer = pads.findChild<QTimer*>();
+        ASSERT_NE(timer, nullptr);
+        for (const PadNavigation::Time passing :
+             {PadNavigation::Time{0}, PadNavigation::Time{move.waitMs}}) {
+            clock += passing;
+            const long before = clockReads;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return clockReads > before || (!timer->isActive() && nodeWriter < 0); },
+                10000))
+                << "the launcher reads the pads by itself";
+        }
     }
 
     if (!c.ends) {

@@ -1,5 +1,6 @@
 #include "gif_writer.h"
 #include "launcher_fixture.h"
+#include "open_count.h"
 #include "platform_qt/picture_loader.h"
 #include "rom_archive_writer.h"
 #include "ui/preview_pane.h"
@@ -292,10 +293,14 @@ TEST_F(PreviewPane, TellsWhereThePictureCameFromInThePlayersLanguage)
                                dir / "lang" / "nihongo.dat");
     writeSettings("[General]\r\nlanguage=nihongo.dat\r\n");
     start();
+    // The words are the window's, read once for the language: choosing titles reads no more.
+    OpenCount opens(dir / "lang" / "nihongo.dat");
+    chooseAndWait(1);
     chooseAndWait(0);
     EXPECT_EQ(image1()->accessibleDescription(),
               QString::fromUtf8("あなたのスナップショット: ")
                   + QString::fromStdString((dir / "snap" / "ssf2.png").string()));
+    EXPECT_EQ(opens.opened(), 0);
 }
 
 // A picture of a game chosen before comes after the player has chosen another: it is never shown

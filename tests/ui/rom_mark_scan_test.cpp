@@ -215,6 +215,21 @@ TEST_F(RomMarkScanSteps, MarksComeOneAtATimeWhileTheScannerGoesOn)
     EXPECT_EQ(said.back(), "second");
 }
 
+// Reports that come together are shown once: each tells every title's marks, and the latest
+// tells all.
+TEST_F(RomMarkScanSteps, MarksThatComeTogetherAreShownOnceTheLatest)
+{
+    report("scan", 1, "first");
+    report("scan", 2, "second");
+    std::filesystem::path both = data / "scan-1.report";
+    writeFile(both, readFile(both) + readFile(data / "scan-2.report"));
+    std::filesystem::remove(data / "scan-2.report");
+    const auto scan = startScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(pidOf("scan")) && !said.empty(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(said, std::vector<std::string>{"second"});
+}
+
 // A game started during the deep check stops it, and the check goes on once the game has ended.
 TEST_F(RomMarkScanSteps, TheDeepCheckIsStoppedForAGameAndGoesOnAfterIt)
 {

@@ -6,15 +6,20 @@
 namespace tarvenor {
 namespace {
 
-RomScan look(const RomScanRequest& request, const RomPlace& place, RomListingCache& cache)
+Wording wordingOf(const RomScanRequest& request)
+{
+    return Wording::read(LanguageFiles(request.programDir, request.installedDir),
+                         request.langfilename);
+}
+
+RomScan look(const RomScanRequest& request, const RomPlace& place, RomListingCache& cache,
+             const Wording& say)
 {
     RomScan scan;
     scan.place = place;
     scan.scanned = true;
     RomListings listings(place.folders, cache, request.guard);
-    scan.marks = markGames(place, listings,
-                           Wording::read(LanguageFiles(request.programDir, request.installedDir),
-                                         request.langfilename));
+    scan.marks = markGames(place, listings, say);
     scan.notReadThrough = place.mame ? listings.notReadThrough().size() : 0;
     scan.opened = listings.opened();
     return scan;
@@ -33,7 +38,7 @@ RomScan scanRomSets(const RomScanRequest& request, const std::optional<std::stri
         return unchanged;
     }
     RomListingCache cache = loadRomListingCache(request.cacheFile);
-    RomScan scan = look(request, place, cache);
+    RomScan scan = look(request, place, cache, wordingOf(request));
     storeRomListingCache(request.cacheFile, cache);
     return scan;
 }
@@ -51,6 +56,8 @@ void deepCheckRomSets(const RomScanRequest& request,
     markGames(place, listings); // looks up every place the marks need, as a scan does
     const std::vector<FoundSet> pending = listings.notReadThrough();
     storeRomListingCache(request.cacheFile, cache);
+    // The marks after each place speak the same language: its texts are read once.
+    const Wording say = wordingOf(request);
     for (const FoundSet& found : pending) {
         // Each place is kept as soon as it is read: a check stopped now loses only the place
         // it was reading.
@@ -61,7 +68,7 @@ void deepCheckRomSets(const RomScanRequest& request,
             continue;
         }
         storeRomListingCache(request.cacheFile, cache);
-        afterEach(look(request, place, cache));
+        afterEach(look(request, place, cache, say));
     }
 }
 

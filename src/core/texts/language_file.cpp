@@ -1,7 +1,9 @@
 #include "core/texts/language_file.h"
 
+#include "platform/files/regular_file.h"
 #include "platform/saves/profile_file.h"
 #include "platform/text/ascii.h"
+#include "platform/text/ini_dialect.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -111,6 +113,22 @@ TextRead LanguageFiles::ReadLang(std::string_view langfilename, std::string_view
     if (read.count < 0)
         return TextRead{{}, true, read.failure};
     return TextRead{languageTextToUtf8(read.value), false, {}};
+}
+
+std::optional<std::string> LanguageFiles::readWhole(std::string_view langfilename) const
+{
+    // As large as a profile read takes.
+    constexpr std::size_t kLargestFile = 64u << 20;
+    if (!isBareFileName(langfilename))
+        return std::nullopt;
+    return readRegularFile(fileOf(langfilename), kLargestFile);
+}
+
+std::string LanguageFiles::valueIn(std::string_view fileBytes, std::string_view section,
+                                   std::string_view key, int limit)
+{
+    const std::optional<std::string> value = ini::readValue(fileBytes, section, key);
+    return value ? languageTextToUtf8(cutToCharacters(*value, limit)) : std::string();
 }
 
 bool LanguageFiles::exists(std::string_view langfilename) const

@@ -88,6 +88,15 @@ public:
     /// Whether langfilename names a file in lang/.
     bool exists(std::string_view langfilename) const;
 
+    /// The bytes of the file named langfilename, read at once, for a reader that looks up many
+    /// of its values; nullopt where ReadLang finds no file or fails (a name with a directory
+    /// part, a missing file, a folder, one that cannot be read).
+    std::optional<std::string> readWhole(std::string_view langfilename) const;
+
+    /// A value of a file read by readWhole, as ReadLang reads it from the file.
+    static std::string valueIn(std::string_view fileBytes, std::string_view section,
+                               std::string_view key, int limit = kProfileValueLimit);
+
 private:
     /// The file that langfilename names: the first lang directory that has it, or the first.
     std::filesystem::path fileOf(std::string_view langfilename) const;

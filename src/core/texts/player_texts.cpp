@@ -189,18 +189,17 @@ const std::array<CountedEntry, kCountedCount> kCountedTable{{
 
 Wording Wording::read(const LanguageFiles& files, std::string_view langfilename)
 {
+    // The file is read once: a language's texts are a hundred and more values.
     Wording wording;
-    for (const TextEntry& entry : kTextTable) {
-        TextRead read = files.ReadLang(langfilename, kTextsSection, entry.key, kTextValueLimit);
-        if (!read.failed)
-            wording.m_texts[static_cast<std::size_t>(entry.id)] = std::move(read.value);
-    }
-    for (std::size_t i = 0; i < kCountedCount; ++i) {
-        TextRead read =
-            files.ReadLang(langfilename, kTextsSection, kCountedTable[i].oneKey, kTextValueLimit);
-        if (!read.failed)
-            wording.m_ones[i] = std::move(read.value);
-    }
+    const std::optional<std::string> bytes = files.readWhole(langfilename);
+    if (!bytes)
+        return wording;
+    for (const TextEntry& entry : kTextTable)
+        wording.m_texts[static_cast<std::size_t>(entry.id)] =
+            LanguageFiles::valueIn(*bytes, kTextsSection, entry.key, kTextValueLimit);
+    for (std::size_t i = 0; i < kCountedCount; ++i)
+        wording.m_ones[i] =
+            LanguageFiles::valueIn(*bytes, kTextsSection, kCountedTable[i].oneKey, kTextValueLimit);
     return wording;
 }
 

@@ -171,7 +171,8 @@ public:
     /// English.
     Wording() = default;
 
-    /// Reads the texts section of langfilename (one ReadLang a text).
+    /// Reads the texts section of langfilename, the file opened once, each text as ReadLang
+    /// reads it.
     static Wording read(const LanguageFiles& files, std::string_view langfilename);
 
     /// The text with %1, %2... replaced by args, in order.
