@@ -205,6 +205,8 @@ TEST(PlayHistory, ReadAtOnceAsEachValueReadsAlone)
         "\xEF\xBB\xBF[Plays]\r\nssf2.0=\"1 5 2026-12-05\"\r\nddtod.5=1 5 2026-12-05 junk\r\n"
         "[Favourites]\r\nssf2.0=1\r\nssf2.0=0\r\nddtod.5="
             + std::string(200, '1') + "\r\n",
+        "[Plays]\r\n[Favourites]\r\n[List]\r\n; all three left empty\r\n[Plays]\r\n"
+        "ssf2.0=2 120 2026-12-01\r\n[Favourites]\r\nddtod.5=1\r\n[List]\r\nshow=favourites\r\n",
     };
     for (const std::string& content : cases) {
         SCOPED_TRACE(content.substr(0, 80));
