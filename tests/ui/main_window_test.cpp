@@ -843,6 +843,41 @@ TEST_F(MainWindow, APlayThatCannotBeKeptIsTold)
     std::filesystem::remove_all(dir / "tarvenor-plays.cfg");
 }
 
+// A play that cannot be kept while another game the launcher started still runs, perhaps full
+// screen, is told once the player is back from that one, never over it.
+TEST_F(MainWindow, APlayNotKeptWhileAnotherGameRunsWaitsForThePlayer)
+{
+    // ssf2 plays until the test lets it end; any other game plays a moment and ends well.
+    const std::string here = dir.path().string();
+    writeFile(dir / "cps2mame.exe", "#!/bin/sh\nif [ \"$1\" = ssf2 ]; then\n  n=0\n  while [ ! -e '"
+                                        + here
+                                        + "/end-ssf2' ] && [ $n -lt 600 ]; do sleep 0.05; "
+                                          "n=$((n+1)); done\n  exit 0\nfi\ntouch '"
+                                        + here + "/played'\nexit 0\n");
+    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    std::filesystem::create_directory(dir / "tarvenor-plays.cfg");
+    DetachedProcessStarter starter(dir.path());
+    start(&starter);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    clickRow(0);
+    click(form.get(), "Command1");
+    clickRow(1);
+    click(form.get(), "Command1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "played"); }, 10000));
+    // However late the end and the save are, no message may come while ssf2 runs.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 1500))
+        << messages.join("|").toStdString();
+    writeFile(dir / "end-ssf2", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000))
+        << "told once the player is back";
+    form.reset(); // every save asked for is done and told
+    ASSERT_EQ(messages.size(), 1) << "the same failure is told once";
+    EXPECT_TRUE(messages[0].startsWith("What you just played could not be added"))
+        << messages[0].toStdString();
+    std::filesystem::remove_all(dir / "tarvenor-plays.cfg");
+}
+
 // Real stand-ins, each started as a player starts it: only a game that started is a play, and
 // the one that ran shows that a play would be seen.
 TEST_F(MainWindow, AStartThatFailedIsNoPlay)
