@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <future>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,9 +48,16 @@ TEST(PlayHistoryKeeper, SavesInOrderOffTheCallersThreadAndFinishesEveryOneBefore
 {
     TempDir dir;
     Told told;
+    // The keeper waits after its first job until every job is asked for, however slowly this
+    // thread asks: the two reads then wait at the end together, on any machine.
+    std::promise<void> allAsked;
+    const std::shared_future<void> asked = allAsked.get_future().share();
     {
         PlayHistoryKeeper keeper(dir.path());
-        keeper.setListener(told.listener());
+        keeper.setListener([&told, asked, tell = told.listener()](const auto& one) {
+            tell(one);
+            asked.wait();
+        });
         for (int play = 0; play < 20; ++play)
             keeper.addPlay(3, 60, "2026-12-14");
         // Marked, unmarked, marked again: the last change stands.
@@ -61,6 +69,7 @@ TEST(PlayHistoryKeeper, SavesInOrderOffTheCallersThreadAndFinishesEveryOneBefore
         keeper.setChoice({LibraryShow::Favourites, LibraryOrder::MostPlayed}, {});
         keeper.read();
         keeper.read(); // one read waiting at the end is enough
+        allAsked.set_value();
         // Gone at once, with every save still to do: none is dropped.
     }
     const PlayHistory::Library kept = PlayHistory(dir.path()).readLibrary();
@@ -205,6 +214,8 @@ TEST(PlayHistory, ReadAtOnceAsEachValueReadsAlone)
         "\xEF\xBB\xBF[Plays]\r\nssf2.0=\"1 5 2026-12-05\"\r\nddtod.5=1 5 2026-12-05 junk\r\n"
         "[Favourites]\r\nssf2.0=1\r\nssf2.0=0\r\nddtod.5="
             + std::string(200, '1') + "\r\n",
+        "[Plays]\r\n[Favourites]\r\n[List]\r\n; all three left empty\r\n[Plays]\r\n"
+        "ssf2.0=2 120 2026-12-01\r\n[Favourites]\r\nddtod.5=1\r\n[List]\r\nshow=favourites\r\n",
     };
     for (const std::string& content : cases) {
         SCOPED_TRACE(content.substr(0, 80));

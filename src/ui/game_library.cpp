@@ -194,7 +194,15 @@ void GameLibrary::setChoice(const LibraryChoice& choice)
 {
     if (choice == m_choice)
         return;
-    m_history.setChoice(choice, m_choice);
+    // Until the history's first read has come, what the file keeps is not known: the whole view
+    // the player sees is saved, not only the part that differs from the view shown at start.
+    const LibraryChoice kept =
+        m_loaded ? m_choice
+                 : LibraryChoice{choice.show == LibraryShow::All ? LibraryShow::Favourites
+                                                                 : LibraryShow::All,
+                                 choice.order == LibraryOrder::Catalogue ? LibraryOrder::Title
+                                                                         : LibraryOrder::Catalogue};
+    m_history.setChoice(choice, kept);
     m_choiceEarly = m_choiceEarly || !m_loaded;
     m_choice = choice;
     layOut();

@@ -308,7 +308,8 @@ void MainWindow::connectGames()
                         m_library->historyRead(*kept.library);
                 }
                 if (const auto notice = m_historyNotices.onKept(kept, [this] { return wording(); }))
-                    showNonBlockingMessage(this, QString::fromStdString(*notice));
+                    m_historyNoticeWaiting = *notice;
+                tellHistoryNotice();
             });
 }
 
@@ -318,6 +319,16 @@ void MainWindow::comeBack()
     raise();
     activateWindow();
     m_gameList->setFocus(Qt::OtherFocusReason);
+    tellHistoryNotice();
+}
+
+void MainWindow::tellHistoryNotice()
+{
+    // While a game the launcher started still runs, perhaps full screen, the notice waits until
+    // the player is back.
+    if (m_historyNoticeWaiting && !m_games->anyRunning())
+        showNonBlockingMessage(this,
+                               QString::fromStdString(*std::exchange(m_historyNoticeWaiting, {})));
 }
 
 void MainWindow::startPads()

@@ -79,6 +79,8 @@ private:
     void connectGames();
     /// Back from the games: the window in front, the list focused, the same title chosen.
     void comeBack();
+    /// Shows the play history's notice that waits, once no game runs.
+    void tellHistoryNotice();
     /// Starts the ROM marks and the pads, once the window is on screen.
     void startAfterFirstFrame();
     /// Starts listening to pads and sticks.
@@ -99,6 +101,7 @@ private:
     QPushButton* m_runButton = nullptr;
     SaveNotices m_saveNotices;
     HistoryNotices m_historyNotices;
+    std::optional<std::string> m_historyNoticeWaiting; ///< told once no game runs
     /// The play history as last read, off the window's thread; none until the first read came.
     std::shared_ptr<const PlayHistory::Library> m_history;
     bool m_insideRun = false; ///< inside a Run: a settings notice waits until the start is done

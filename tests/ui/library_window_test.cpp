@@ -5,6 +5,7 @@
 #include "launcher_fixture.h"
 
 #include "gif_writer.h"
+#include "ui/game_library.h"
 #include "ui/main_window.h"
 
 #include <QAbstractButton>
@@ -487,6 +488,40 @@ TEST_F(LibraryWindow, TheViewAndTheFavouritesHoldAcrossARestartAndAMovedFolder)
     }
     std::filesystem::rename(moved, dir.path());
     EXPECT_EQ(settingsText(), kSettings) << "tarvenor.cfg stays as it was";
+}
+
+// What the player marks or picks before the history's first read has come stands, on screen and
+// in the file, over what that read brings.
+TEST_F(LibraryWindow, WhatThePlayerChangedBeforeTheHistoryCameStands)
+{
+    writeFile(dir / "tarvenor-plays.cfg",
+              "[Favourites]\r\nddtod.5=1\r\nssf2.0=0\r\n[List]\r\nshow=favourites\r\n");
+    std::vector<std::string> seen;
+    {
+        ui::MainWindow there(dir.path(), recorder);
+        there.context().romScanner = TARVENOR_ROM_SCANNER;
+        ASSERT_TRUE(there.load());
+        auto* list = there.findChild<QListWidget*>(QStringLiteral("File1"));
+        auto* library = list->findChild<ui::GameLibrary*>();
+        ASSERT_NE(library, nullptr);
+        // The read's answer is told through the event loop, which has not run yet.
+        ASSERT_FALSE(there.historyRead());
+        library->setFavourite(0, true);
+        library->setFavourite(5, false);
+        library->setChoice({LibraryShow::All, LibraryOrder::Title});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return there.historyRead(); }, 30000));
+        EXPECT_TRUE(library->isFavourite(0));
+        EXPECT_FALSE(library->isFavourite(5));
+        EXPECT_EQ(list->count(), kCatalogueSize) << "all games, as the player picked";
+        for (int place = 0; place < list->count(); ++place)
+            seen.push_back(list->item(place)->text().toStdString());
+    }
+    start();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(shownTitles(), seen) << "the next start shows the view the player saw";
+    const std::string kept = readFile(dir / "tarvenor-plays.cfg");
+    EXPECT_NE(kept.find("ssf2.0=1"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("ddtod.5=0"), std::string::npos) << kept;
 }
 
 // The heading's tip tells the count on one line, as the tip shows it: a wrapped count reads as

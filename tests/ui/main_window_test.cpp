@@ -97,6 +97,35 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
+    /// Runs ssf2 (row 0), which plays until the test lets it end, then row 1, whose stand-in
+    /// runs otherGame (shell lines) after it touches "other-ran"; games start through starter. No
+    /// message may come while ssf2 runs, however late the other game's end is heard; once ssf2
+    /// ends, the player is told.
+    void runBesideSsf2(const std::string& otherGame, DetachedProcessStarter& starter)
+    {
+        const std::string here = dir.path().string();
+        writeFile(dir / "cps2mame.exe",
+                  "#!/bin/sh\nif [ \"$1\" = ssf2 ]; then\n  n=0\n  while [ ! -e '" + here
+                      + "/end-ssf2' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"
+                        "  exit 0\nfi\ntouch '"
+                      + here + "/other-ran'\n" + otherGame);
+        ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+        start(&starter);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        clickRow(0);
+        click(form.get(), "Command1");
+        clickRow(1);
+        click(form.get(), "Command1");
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return std::filesystem::exists(dir / "other-ran"); }, 10000));
+        EXPECT_FALSE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 1500))
+            << messages.join("|").toStdString();
+        writeFile(dir / "end-ssf2", "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000))
+            << "told once the player is back";
+    }
+
     QSize shownSize() { return image1()->pixmap().size(); }
 };
 
@@ -447,30 +476,9 @@ TEST_F(MainWindow, EveryRunEndsInARunningGameOrAReasonOnScreen)
 // is told once the player is back from that one, never over it.
 TEST_F(MainWindow, AFailureWhileAnotherGameRunsWaitsForThePlayer)
 {
-    // ssf2 plays until the test lets it end; any other game fails at once.
-    const std::string here = dir.path().string();
-    writeFile(dir / "cps2mame.exe", "#!/bin/sh\nif [ \"$1\" = ssf2 ]; then\n  n=0\n  while [ ! -e '"
-                                        + here
-                                        + "/end-ssf2' ] && [ $n -lt 600 ]; do sleep 0.05; "
-                                          "n=$((n+1)); done\n  exit 0\nfi\necho 'it broke' >&2\n"
-                                          "touch '"
-                                        + here + "/failed'\nexit 3\n");
-    ::chmod((dir / "cps2mame.exe").c_str(), 0755);
+    // Any other game than ssf2 fails at once.
     DetachedProcessStarter starter(dir.path());
-    start(&starter);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    clickRow(0);
-    click(form.get(), "Command1");
-    clickRow(1);
-    click(form.get(), "Command1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "failed"); }, 10000));
-    // However late the end is heard, no message may come while ssf2 runs.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 1500))
-        << messages.join("|").toStdString();
-    writeFile(dir / "end-ssf2", "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000))
-        << "told once the player is back";
+    runBesideSsf2("echo 'it broke' >&2\nexit 3\n", starter);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("it broke")) << messages[0].toStdString();
 }
@@ -839,6 +847,21 @@ TEST_F(MainWindow, APlayThatCannotBeKeptIsTold)
         if (held >= 0)
             ::close(held);
     }
+    std::filesystem::remove_all(dir / "tarvenor-plays.cfg");
+}
+
+// A play that cannot be kept while another game the launcher started still runs, perhaps full
+// screen, is told once the player is back from that one, never over it.
+TEST_F(MainWindow, APlayNotKeptWhileAnotherGameRunsWaitsForThePlayer)
+{
+    // Any other game than ssf2 plays a moment and ends well; the history cannot be written.
+    std::filesystem::create_directory(dir / "tarvenor-plays.cfg");
+    DetachedProcessStarter starter(dir.path());
+    runBesideSsf2("exit 0\n", starter);
+    form.reset(); // every save asked for is done and told
+    ASSERT_EQ(messages.size(), 1) << "the same failure is told once";
+    EXPECT_TRUE(messages[0].startsWith("What you just played could not be added"))
+        << messages[0].toStdString();
     std::filesystem::remove_all(dir / "tarvenor-plays.cfg");
 }
 

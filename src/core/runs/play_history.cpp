@@ -120,8 +120,8 @@ bool PlayHistory::add(int row, long long seconds, std::string_view day, ProfileW
 PlayHistory::Library PlayHistory::readLibrary() const
 {
     // One pass over the file, whatever it holds besides: each value is the first key of its name
-    // in the first section of its name that holds keys, as a read of that one value finds it
-    // (which alone skips a first section left empty).
+    // in the first section of its name, as a read of that one value finds it (so nothing is read
+    // from a later section of that name, even when the first holds no key).
     static const std::unordered_map<std::string, int> rowOfKey = [] {
         std::unordered_map<std::string, int> rows;
         for (const GameEntry& entry : kCatalogue)
@@ -129,21 +129,28 @@ PlayHistory::Library PlayHistory::readLibrary() const
         return rows;
     }();
     constexpr std::array<std::string_view, 3> kSections{kSection, kFavouritesSection, kViewSection};
+    auto sectionOf = [&](std::string_view name) {
+        return std::find_if(kSections.begin(), kSections.end(),
+                            [&](auto ours) { return equalIgnoringAsciiCase(name, ours); });
+    };
     std::array<const char*, kSections.size()> firstSection{};
     std::array<bool, kCatalogueSize> playSeen{};
     std::array<bool, kCatalogueSize> favouriteSeen{};
     std::array<bool, 2> viewSeen{};
     Library library;
-    SavedProfile(m_path).forEachEntry([&](const ini::Entry& entry) {
-        const auto section = std::find_if(kSections.begin(), kSections.end(), [&](auto name) {
-            return equalIgnoringAsciiCase(entry.section, name);
-        });
+    auto onSection = [&](std::string_view name) {
+        const auto section = sectionOf(name);
         if (section == kSections.end())
             return;
         const char*& first = firstSection[static_cast<std::size_t>(section - kSections.begin())];
         if (first == nullptr)
-            first = entry.section.data();
-        if (entry.section.data() != first)
+            first = name.data();
+    };
+    auto onEntry = [&](const ini::Entry& entry) {
+        const auto section = sectionOf(entry.section);
+        if (section == kSections.end()
+            || entry.section.data()
+                   != firstSection[static_cast<std::size_t>(section - kSections.begin())])
             return;
         const std::string value = cutToCharacters(entry.value, kProfileValueLimit);
         if (*section == kViewSection) {
@@ -167,7 +174,8 @@ PlayHistory::Library PlayHistory::readLibrary() const
         } else if (!std::exchange(favouriteSeen[row], true)) {
             library.favourites[row] = value == "1";
         }
-    });
+    };
+    SavedProfile(m_path).forEachEntry(onEntry, onSection);
     return library;
 }
 

@@ -320,13 +320,15 @@ ProfileRead SavedProfile::value(std::string_view section, std::string_view key) 
     return valueIn(m_file, state, m_bytes, m_failure, section, key);
 }
 
-void SavedProfile::forEachEntry(const std::function<void(const ini::Entry&)>& visit) const
+void SavedProfile::forEachEntry(
+    const std::function<void(const ini::Entry&)>& visit,
+    const std::function<void(std::string_view section)>& onSection) const
 {
     if (!m_readable || !m_present)
         return;
     // A file in UTF-16 or with a byte-order mark is visited as its text.
     const ini::DecodedText decoded = ini::decodeFileBytes(m_bytes);
-    ini::forEachEntry(decoded.text, visit);
+    ini::forEachEntry(decoded.text, visit, onSection);
 }
 
 ProfileWrite writeProfileString(const std::filesystem::path& file, std::string_view section,

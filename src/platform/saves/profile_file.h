@@ -39,7 +39,9 @@ public:
 
     /// Every key line of the file, in order, duplicates included, parsed as value() parses them:
     /// one pass over a file of any size. Nothing for a file that is missing or unreadable.
-    void forEachEntry(const std::function<void(const ini::Entry&)>& visit) const;
+    /// onSection hears each section header, also of a section that holds no key.
+    void forEachEntry(const std::function<void(const ini::Entry&)>& visit,
+                      const std::function<void(std::string_view section)>& onSection = {}) const;
 
 private:
     std::filesystem::path m_file;

@@ -346,7 +346,8 @@ std::optional<std::string> unstorableReason(std::string_view value)
     return std::nullopt;
 }
 
-void forEachEntry(std::string_view text, const std::function<void(const Entry&)>& visit)
+void forEachEntry(std::string_view text, const std::function<void(const Entry&)>& visit,
+                  const std::function<void(std::string_view section)>& onSection)
 {
     LineScanner lines(text);
     Line line;
@@ -358,6 +359,8 @@ void forEachEntry(std::string_view text, const std::function<void(const Entry&)>
         const ParsedLine parsed = parseLine(content);
         if (parsed.kind == LineKind::Section) {
             section = parsed.name;
+            if (onSection)
+                onSection(section);
         } else if (parsed.kind == LineKind::Key) {
             visit({section, parsed.name, unquoted(parsed.value),
                    content.substr(content.find('=') + 1), hasQuotePair(parsed.value), number});

@@ -51,7 +51,10 @@ struct Entry {
 
 /// Calls visit with every key line of a text, in order, duplicates included, parsed exactly as
 /// reads parse them. Nothing is copied, so a file of any size costs no more than its text.
-void forEachEntry(std::string_view text, const std::function<void(const Entry&)>& visit);
+/// onSection, when given, hears each section header's name, as the entries under it carry it,
+/// also when no key follows it.
+void forEachEntry(std::string_view text, const std::function<void(const Entry&)>& visit,
+                  const std::function<void(std::string_view section)>& onSection = {});
 
 /// Every key line of a text, as forEachEntry visits them.
 std::vector<Entry> listEntries(std::string_view text);
