@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
@@ -668,14 +669,18 @@ TEST(EmulatorRuns, TheGameIsTheLaunchersOwnChildAndOutlivesItsLogKeeper)
         << "nothing was left out";
 }
 
-// What a game leaves running (a Wine server) may hold its output open: the game's end is heard
+// What a game leaves running (Wine's server) may hold its output open: the game's end is heard
 // when the game ends, and what the leftover writes still goes into the log.
 TEST(EmulatorRuns, AGameIsHeardToEndWhileWhatItLeftStillWrites)
 {
     TempDir program;
     // The leftover writes once the test lets it, after the game's end was heard.
-    programWithKeeper(program, "(while [ ! -e go ]; do sleep 0.05; done\n"
-                               " echo 'left behind, still writing') &\n"
+    // Wine's shared server, which is left to end by itself, is such a leftover.
+    programWithKeeper(program, "cp \"$(command -v sh)\" wineserver\n"
+                               "./wineserver -c ': > serving\n"
+                               " while [ ! -e go ]; do sleep 0.05; done\n"
+                               " echo left behind, still writing' &\n"
+                               "while [ ! -e serving ]; do sleep 0.01; done\n"
                                "echo 'game over'\nexit 0\n");
     EmulatorRuns runs;
     ASSERT_TRUE(runs.add(DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}}),
@@ -796,4 +801,68 @@ TEST(EmulatorRuns, AtTheLimitOfRunningGamesAStartIsRefusedAndNoEndIsLost)
     EXPECT_TRUE(again.started) << "room again once they ended";
     if (again.logFd >= 0)
         ::close(again.logFd);
+}
+
+namespace {
+
+/// Whether SIGTERM waits, blocked, in process pid's queue (its own or its group's).
+bool terminationPending(pid_t pid)
+{
+    const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+    for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+        const std::size_t at = status.find(field);
+        if (at != std::string::npos
+            && (std::strtoull(status.c_str() + at + std::strlen(field), nullptr, 16)
+                & (1ULL << (SIGTERM - 1)))
+                   != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A game that ended at once may have been collected before anyone looked at it, and its id taken
+// by another program that leads a group of its own. The runs keep the pidfd taken at the start,
+// and a quit never signals that other program's group.
+TEST(EmulatorRuns, AQuitNeverSignalsAGroupThatTookTheEndedGamesId)
+{
+    TempDir program;
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\nexit 0\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    StartResult started = DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+    ASSERT_TRUE(started.started);
+    ASSERT_GE(started.gameEnd, 0) << "the start hands over the game's own pidfd";
+    // The game has ended and the reaper collected it: its id is free for anyone.
+    pollfd gameEnded{started.gameEnd, POLLIN, 0};
+    ASSERT_EQ(::poll(&gameEnded, 1, 30000), 1);
+
+    // Ids are not chosen here: the other program, which blocks SIGTERM so that a request stays
+    // to be seen, stands in with an id of its own.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &term, nullptr);
+        ::setsid();
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+
+    started.pid = other;
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(started, "ssf2 ", "Super Street Fighter II (US 930911)"));
+    EXPECT_TRUE(runs.endAll().empty()) << "nothing of the game was left to ask";
+    EXPECT_FALSE(terminationPending(other)) << "the other program's group was left alone";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    runs.collectEnded();
 }

@@ -146,6 +146,11 @@ TEST(GameSessions, TheFirmEndOfAQuitIsDoneAfterTheLauncherHasClosed)
              Case{"the game ends, what it started ignores the request",
                   "(trap '' TERM; sleep 600) &\necho $! > child.pid\n"
                   "echo $$ > game.tmp\nmv game.tmp game.pid\nwait\nwait\n"},
+             Case{"what the game started in a session of its own ignores the request",
+                  "setsid -f sh -c \"trap '' TERM; echo \\$\\$ > child.tmp; "
+                  "mv child.tmp child.pid; exec sleep 600\"\n"
+                  "while [ ! -e child.pid ]; do sleep 0.01; done\n"
+                  "echo $$ > game.tmp\nmv game.tmp game.pid\nexec sleep 600\n"},
          }) {
         SCOPED_TRACE(c.name);
         Program program(c.script);
@@ -171,5 +176,61 @@ TEST(GameSessions, TheFirmEndOfAQuitIsDoneAfterTheLauncherHasClosed)
         EXPECT_FALSE(running(game)) << "the game was ended";
         EXPECT_FALSE(running(child)) << "and what it started with it";
         ::kill(-game, SIGKILL);
+    }
+}
+
+// Whatever a game started, even in a session of its own, ends with the game when the game ends by
+// itself, also when the launcher has closed: the log keeper beside the game sees to it, and
+// without one, the launcher asks it to end. Wine's shared server, which serves other Wine
+// programs too, is left to end by itself.
+TEST(GameSessions, WhatAGameStartedEndsWithItButWinesServer)
+{
+    // Both stand-ins leave the game's group and session; the server is named as Wine's is.
+    const std::string script =
+        "cp \"$(command -v sleep)\" wineserver\n"
+        "setsid -f sh -c 'echo $$ > away.tmp; mv away.tmp away.pid; "
+        "exec sleep 600'\n"
+        "setsid -f sh -c 'echo $$ > server.tmp; mv server.tmp server.pid; "
+        "exec ./wineserver 600'\n"
+        "while [ ! -e away.pid ] || [ ! -e server.pid ]; do sleep 0.01; done\n"
+        "while [ \"$(cat /proc/$(cat server.pid)/comm)\" != wineserver ]; do sleep 0.01; done\n"
+        "while [ ! -e go ]; do sleep 0.01; done\nexit 0\n";
+    for (const bool keeper : {true, false}) {
+        SCOPED_TRACE(keeper ? "with the log keeper, the launcher closed" : "without a log keeper");
+        Program program(script);
+        if (keeper)
+            std::filesystem::copy_file(TARVENOR_LOG_KEEPER, program.dir / kLogKeeperName);
+        pid_t away = -1;
+        pid_t server = -1;
+        {
+            GameSessions sessions(program.dir.path());
+            ASSERT_EQ(program.run(sessions, 5), std::nullopt);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!(std::filesystem::exists(program.dir / "away.pid")
+                     && std::filesystem::exists(program.dir / "server.pid"))
+                   && std::chrono::steady_clock::now() < deadline)
+                ::usleep(10000);
+            away = readPid(program.dir / "away.pid");
+            server = readPid(program.dir / "server.pid");
+            ASSERT_GT(away, 1);
+            ASSERT_GT(server, 1);
+            writeFile(program.dir / "go", "");
+            if (!keeper) {
+                const GameSessions::Ended ended = waitForEnd(sessions);
+                EXPECT_TRUE(ended.backToLauncher);
+            }
+        } // with a keeper, the launcher closes before the game ends
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (running(away) && std::chrono::steady_clock::now() < deadline)
+            ::usleep(20000);
+        EXPECT_FALSE(running(away)) << "what the game started ended with it";
+        // Had the server been asked along with the other, it would be gone in a moment; a slow
+        // machine can only hide such a fault, never fail a sound build.
+        const auto moment = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (running(server) && std::chrono::steady_clock::now() < moment)
+            ::usleep(20000);
+        EXPECT_TRUE(running(server)) << "Wine's server ends by itself";
+        ::kill(away, SIGKILL);
+        ::kill(server, SIGKILL);
     }
 }

@@ -5,11 +5,12 @@
 #include "platform/processes/bounded_log.h"
 #include "platform/processes/child_reaper.h"
 #include "platform/processes/firm_end.h"
+#include "platform/processes/game_mark.h"
 #include "platform/processes/process_group.h"
 #include "platform/processes/run_log.h"
 
 #include <cmath>
-#include <sys/syscall.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace tarvenor {
@@ -69,6 +70,8 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
     if (started.pid <= 0 || childEndNotifier() < 0) {
         if (started.logFd >= 0)
             ::close(started.logFd);
+        if (started.gameEnd >= 0)
+            ::close(started.gameEnd);
         return false;
     }
     FinishedRun run;
@@ -81,8 +84,9 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
     run.logBounded = started.logBounded;
     run.knownMissing = std::string(knownMissing);
     run.row = isCataloguePosition(row) ? row : -1;
-    const int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, started.pid, 0));
-    m_running[started.pid] = {std::move(run), started.logFd, gameEnd,
+    // The starter's pidfd, never one opened now: the game may have ended and been collected
+    // since, and its id be another program's.
+    m_running[started.pid] = {std::move(run), started.logFd, started.gameEnd, started.mark,
                               std::chrono::steady_clock::now()};
     return true;
 }
@@ -91,10 +95,14 @@ std::vector<pid_t> EmulatorRuns::endAll(const std::filesystem::path& keeper)
 {
     std::vector<pid_t> asked;
     for (auto& [pid, running] : m_running) {
-        // Each emulator starts in a session of its own, whose group has the game's own id.
-        if (askGroupToEnd(pid)) {
+        // Each emulator starts in a session of its own, whose group has the game's own id;
+        // what it started in sessions of their own carry its mark.
+        const bool askedGame = askGameToEnd(running.gameEnd, pid);
+        const bool askedOthers = signalMarkedProcesses(running.mark, SIGTERM) > 0;
+        if (askedGame || askedOthers) {
             running.run.quitByPlayer = true;
-            if (keeper.empty() || !handOverFirmEnd(keeper, running.gameEnd, pid, kGraceToEnd))
+            if (keeper.empty()
+                || !handOverFirmEnd(keeper, running.gameEnd, pid, kGraceToEnd, running.mark))
                 asked.push_back(pid);
         }
     }
@@ -128,6 +136,9 @@ std::vector<FinishedRun> EmulatorRuns::collectEnded()
                 .count();
         run.output = readLogTail(running.logFd, kTailBytes);
         run.outputDropped = run.logBounded && logLeftSomethingOut(running.logFd);
+        // The log keeper ends what the game left running; without one, it is asked here.
+        if (!run.logBounded)
+            signalMarkedProcesses(running.mark, SIGTERM);
         if (running.logFd >= 0)
             ::close(running.logFd);
         if (running.gameEnd >= 0)

@@ -77,6 +77,7 @@ private:
         FinishedRun run;
         int logFd = -1;
         int gameEnd = -1; ///< a pidfd of the game: tells whether the game itself still runs
+        std::string mark; ///< the environment entry of the game and all it started
         std::chrono::steady_clock::time_point started;
     };
     std::map<pid_t, Running> m_running;

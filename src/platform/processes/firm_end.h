@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <sys/types.h>
 
 namespace tarvenor {
@@ -15,9 +16,10 @@ bool endWhatIsLeftOfGame(int gameEnd, pid_t group);
 
 /// Hands the firm end of a game asked to end to a process of its own: the log keeper at keeper,
 /// started in a session of its own, waits grace and then ends what is left of the game (see
-/// endWhatIsLeftOfGame). It outlives the launcher, so a launcher closed within the grace still
-/// ends the game. False when it could not be started: the caller ends the game itself.
+/// endWhatIsLeftOfGame), and whatever carries the game's mark (see killMarkedProcesses). It
+/// outlives the launcher, so a launcher closed within the grace still ends the game. False when
+/// it could not be started: the caller ends the game itself.
 bool handOverFirmEnd(const std::filesystem::path& keeper, int gameEnd, pid_t group,
-                     std::chrono::milliseconds grace);
+                     std::chrono::milliseconds grace, const std::string& mark = {});
 
 } // namespace tarvenor

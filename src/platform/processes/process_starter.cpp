@@ -2,6 +2,7 @@
 #include "platform/processes/spawn_plan.h"
 
 #include "platform/processes/child_reaper.h"
+#include "platform/processes/game_mark.h"
 #include "platform/processes/helper_process.h"
 #include "platform/processes/program_search.h"
 #include "platform/processes/run_log.h"
@@ -79,11 +80,13 @@ int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
 
 /// Starts the log keeper beside the game that was just started: in a session of its own, so
 /// that ending the game's group leaves it to trim the game's last output, with the log and a
-/// pidfd of the game, by which it hears the game end. It is reaped when it ends. False when it
-/// did not start; without a pidfd (a kernel before 5.3) it is not started.
-bool startKeeper(const std::filesystem::path& keeper, int logFd, int gameEnd)
+/// pidfd of the game, by which it hears the game end, and the game's mark, by which it finds what
+/// the game left. It is reaped when it ends. False when it did not start; without a pidfd (a
+/// kernel before 5.3) it is not started.
+bool startKeeper(const std::filesystem::path& keeper, int logFd, int gameEnd,
+                 const std::string& mark)
 {
-    return gameEnd >= 0 && startDetachedHelper(keeper, {kLogKeeperName}, {logFd, gameEnd});
+    return gameEnd >= 0 && startDetachedHelper(keeper, {kLogKeeperName, mark}, {logFd, gameEnd});
 }
 
 } // namespace
@@ -215,8 +218,10 @@ StartResult DetachedProcessStarter::start(const Command& command)
     }
     RunLog log = openRunLog(m_programDir);
     pid_t pid = -1;
-    const int err =
-        spawnDetached(invocationFor(command, lookup.found, lookup.kind, wine), log.fd, &pid);
+    Invocation invocation = invocationFor(command, lookup.found, lookup.kind, wine);
+    std::string mark = newGameMark();
+    invocation.environment.push_back(mark);
+    const int err = spawnDetached(invocation, log.fd, &pid);
     if (err != 0) {
         if (log.fd >= 0) {
             ::close(log.fd);
@@ -224,15 +229,14 @@ StartResult DetachedProcessStarter::start(const Command& command)
         }
         return failed(std::string("refused: ") + std::strerror(err), StartProblem::Refused);
     }
-    // Taken before the reaper may collect a game that ends at once: after that, its id could
-    // already name another process.
-    const int gameEnd = log.fd >= 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    // Race-free: the game is this process's own child, and only the reaper collects a child,
+    // only once it was given one. Until reapWhenDone, a game that ended at once stays a zombie,
+    // whose id no other process can take, so the pidfd opened here is the game's own.
+    const int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     reapWhenDone(pid);
     const std::filesystem::path keeper = m_helperDir / kLogKeeperName;
     const bool bounded = log.fd >= 0 && canReapAnother() && ::access(keeper.c_str(), X_OK) == 0
-                         && startKeeper(keeper, log.fd, gameEnd);
-    if (gameEnd >= 0)
-        ::close(gameEnd);
+                         && startKeeper(keeper, log.fd, gameEnd, mark);
     publishRunLog(log);
     StartResult result;
     result.started = true;
@@ -240,6 +244,8 @@ StartResult DetachedProcessStarter::start(const Command& command)
     result.program = lookup.found;
     result.throughWine = lookup.kind == ProgramKind::Windows;
     result.windows32 = result.throughWine && lookup.machine == WindowsMachine::I386;
+    result.gameEnd = gameEnd;
+    result.mark = std::move(mark);
     if (log.fd >= 0) {
         result.log = log.path;
         result.logFd = log.fd;

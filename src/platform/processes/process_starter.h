@@ -43,6 +43,12 @@ struct StartResult {
     std::filesystem::path log; ///< where its output goes; empty when it goes nowhere
     int logFd = -1; ///< the log, open for reading; the caller closes it when the process ends
     bool logBounded = false; ///< a log keeper keeps the log within bounds
+    /// A pidfd of the started process, taken before anything could collect it, so that it is
+    /// the started process's own even if that ended at once; -1 without one (a kernel before
+    /// 5.3). The caller closes it.
+    int gameEnd = -1;
+    /// The environment entry that the process and all it starts carry (see newGameMark).
+    std::string mark;
 
     /// A start that did not happen, and why.
     static StartResult refused(std::string why, StartProblem problem = StartProblem::None)
@@ -100,7 +106,8 @@ public:
     /// The program's output goes straight to a fresh emulator.log (see openRunLog), never to a
     /// pipe that would end with the launcher. The log keeper beside the launcher, where there is
     /// one, is started after the program and keeps the file within bounds from beside it; it
-    /// outlives the launcher, and ends when the program ends.
+    /// outlives the launcher, and when the program ends, it ends what the program left running
+    /// (see endMarkedProcesses), then itself.
     StartResult start(const Command& command) override;
 
     /// Where the log keeper is, when not in programDir: a system install keeps its programs
