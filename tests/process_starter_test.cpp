@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -590,7 +591,7 @@ TEST(FirmEnd, EndsWhatTheEndedGameLeftAndNeverAProcessThatTookItsId)
     ASSERT_EQ(::read(told[0], &left, sizeof left), static_cast<ssize_t>(sizeof left));
     ::close(told[0]);
     ASSERT_EQ(::waitpid(game, nullptr, 0), game);
-    EXPECT_TRUE(endWhatIsLeftOfGame(gameEnd, game));
+    EXPECT_TRUE(endWhatIsLeftOfGame(gameEnd, game, game));
     bool leftEnded = false;
     for (int tries = 0; tries < 3000 && !leftEnded; ++tries) {
         leftEnded = ::kill(left, 0) != 0;
@@ -616,9 +617,31 @@ TEST(FirmEnd, EndsWhatTheEndedGameLeftAndNeverAProcessThatTookItsId)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(group, other);
-    EXPECT_FALSE(endWhatIsLeftOfGame(endedEnd, other));
+    EXPECT_FALSE(endWhatIsLeftOfGame(endedEnd, other, other));
     EXPECT_TRUE(stillRuns(other)) << "a process that took the ended game's id is left alone";
     ::close(endedEnd);
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
+}
+
+// The game leads a process group of its own, apart from the launcher's: a quit reaches the game
+// and all it did not move away, and what a terminal sends to the launcher's group (Ctrl+C,
+// Ctrl+Z, a hang-up) never reaches the game.
+TEST(DetachedProcessStarter, TheGameLeadsAProcessGroupOfItsOwn)
+{
+    TempDir program;
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\nwhile [ ! -e go ]; do sleep 0.05; done\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    const StartResult started = DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+    ASSERT_TRUE(started.started);
+    EXPECT_EQ(::getpgid(started.pid), started.pid);
+    EXPECT_NE(::getpgid(started.pid), ::getpgrp());
+    writeFile(program / "go", "");
+    if (started.logFd >= 0)
+        ::close(started.logFd);
+    if (started.gameEnd >= 0) {
+        pollfd ended{started.gameEnd, POLLIN, 0};
+        ::poll(&ended, 1, 30000);
+        ::close(started.gameEnd);
+    }
 }

@@ -7,7 +7,7 @@
 // still runs, found by the game's mark (its environment entry MARK), even in a session of its
 // own, is asked to end and, after a grace time, ended; then the keeper ends too.
 //
-// tarvenor-log-keeper --end-after MILLISECONDS GROUP [MARK]
+// tarvenor-log-keeper --end-after MILLISECONDS GROUP SESSION [MARK]
 // Started when the player asks the game to end, with a pidfd of the game as descriptor 3: waits
 // the grace time, then ends whatever is left of the game, even when the launcher has closed.
 #include "platform/processes/bounded_log.h"
@@ -34,12 +34,12 @@ constexpr int kGameFd = 4;
 constexpr std::chrono::seconds kGraceToEnd{3};
 
 /// The firm end after a player's quit: the grace time, then what is left of the game.
-int endAfter(long milliseconds, pid_t group, const char* mark)
+int endAfter(long milliseconds, pid_t group, pid_t session, const char* mark)
 {
     timespec rest{milliseconds / 1000, (milliseconds % 1000) * 1000000};
     while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }
-    tarvenor::endWhatIsLeftOfGame(3, group);
+    tarvenor::endWhatIsLeftOfGame(3, group, session);
     tarvenor::killMarkedProcesses(mark);
     return 0;
 }
@@ -48,9 +48,9 @@ int endAfter(long milliseconds, pid_t group, const char* mark)
 
 int main(int argc, char* argv[])
 {
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--end-after") == 0)
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--end-after") == 0)
         return endAfter(std::atol(argv[2]), static_cast<pid_t>(std::atol(argv[3])),
-                        argc == 5 ? argv[4] : "");
+                        static_cast<pid_t>(std::atol(argv[4])), argc == 6 ? argv[5] : "");
     const std::string_view mark = argc == 2 ? argv[1] : "";
     // A description of its own, without O_APPEND: the note is written in place, while the
     // game's own description keeps appending.

@@ -95,8 +95,8 @@ std::vector<pid_t> EmulatorRuns::endAll(const std::filesystem::path& keeper)
 {
     std::vector<pid_t> asked;
     for (auto& [pid, running] : m_running) {
-        // Each emulator starts in a session of its own, whose group has the game's own id;
-        // what it started in sessions of their own carry its mark.
+        // Each emulator starts in a process group of its own, whose id is the game's own; what it
+        // started in groups or sessions of their own carry its mark.
         const bool askedGame = askGameToEnd(running.gameEnd, pid);
         const bool askedOthers = signalMarkedProcesses(running.mark, SIGTERM) > 0;
         if (askedGame || askedOthers) {

@@ -94,8 +94,8 @@ Invocation invocationFor(const Command& command, const std::filesystem::path& pr
 inline constexpr const char* kLogKeeperName = "tarvenor-log-keeper";
 
 /// Starts programs found in the program directory, then on PATH (never in the current
-/// directory), in their own session and folder, without the launcher's open files and without a
-/// shell. A Windows program is started through wine.
+/// directory), in their own process group and folder, without the launcher's open files and without
+/// a shell. A Windows program is started through wine.
 
 class DetachedProcessStarter : public ProcessStarter {
 public:
