@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -128,6 +129,29 @@ pid_t readPid(const std::filesystem::path& file)
     return static_cast<pid_t>(std::atol(readFile(file).c_str()));
 }
 
+/// Waits, generously, until every file of names is in folder.
+void waitForFiles(const std::filesystem::path& folder, std::initializer_list<const char*> names)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto allThere = [&] {
+        return std::all_of(names.begin(), names.end(), [&](const char* name) {
+            return std::filesystem::exists(folder / name);
+        });
+    };
+    while (!allThere() && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10000);
+}
+
+/// Waits while any of pids runs, for at most limit.
+void waitWhileRunning(std::initializer_list<pid_t> pids,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::any_of(pids.begin(), pids.end(), running)
+           && std::chrono::steady_clock::now() < deadline)
+        ::usleep(20000);
+}
+
 } // namespace
 
 // The firm end after a quit belongs to the runs, not to a window's timer: a game that ignores
@@ -160,19 +184,14 @@ TEST(GameSessions, TheFirmEndOfAQuitIsDoneAfterTheLauncherHasClosed)
         {
             GameSessions sessions(program.dir.path());
             ASSERT_EQ(program.run(sessions, 5), std::nullopt);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!std::filesystem::exists(program.dir / "game.pid")
-                   && std::chrono::steady_clock::now() < deadline)
-                ::usleep(10000);
+            waitForFiles(program.dir.path(), {"game.pid"});
             game = readPid(program.dir / "game.pid");
             child = readPid(program.dir / "child.pid");
             ASSERT_GT(game, 1);
             ASSERT_GT(child, 1);
             EXPECT_TRUE(sessions.quit().empty()) << "the keeper took the firm end";
         } // the launcher closes within the grace time
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while ((running(game) || running(child)) && std::chrono::steady_clock::now() < deadline)
-            ::usleep(20000);
+        waitWhileRunning({game, child});
         EXPECT_FALSE(running(game)) << "the game was ended";
         EXPECT_FALSE(running(child)) << "and what it started with it";
         ::kill(-game, SIGKILL);
@@ -205,11 +224,7 @@ TEST(GameSessions, WhatAGameStartedEndsWithItButWinesServer)
         {
             GameSessions sessions(program.dir.path());
             ASSERT_EQ(program.run(sessions, 5), std::nullopt);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!(std::filesystem::exists(program.dir / "away.pid")
-                     && std::filesystem::exists(program.dir / "server.pid"))
-                   && std::chrono::steady_clock::now() < deadline)
-                ::usleep(10000);
+            waitForFiles(program.dir.path(), {"away.pid", "server.pid"});
             away = readPid(program.dir / "away.pid");
             server = readPid(program.dir / "server.pid");
             ASSERT_GT(away, 1);
@@ -220,15 +235,11 @@ TEST(GameSessions, WhatAGameStartedEndsWithItButWinesServer)
                 EXPECT_TRUE(ended.backToLauncher);
             }
         } // with a keeper, the launcher closes before the game ends
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (running(away) && std::chrono::steady_clock::now() < deadline)
-            ::usleep(20000);
+        waitWhileRunning({away});
         EXPECT_FALSE(running(away)) << "what the game started ended with it";
         // Had the server been asked along with the other, it would be gone in a moment; a slow
         // machine can only hide such a fault, never fail a sound build.
-        const auto moment = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (running(server) && std::chrono::steady_clock::now() < moment)
-            ::usleep(20000);
+        waitWhileRunning({server}, std::chrono::seconds(1));
         EXPECT_TRUE(running(server)) << "Wine's server ends by itself";
         ::kill(away, SIGKILL);
         ::kill(server, SIGKILL);
