@@ -805,6 +805,39 @@ TEST(EmulatorRuns, AtTheLimitOfRunningGamesAStartIsRefusedAndNoEndIsLost)
 
 namespace {
 
+/// Another program that leads a session and group of its own, blocking SIGTERM so that a
+/// request stays to be seen; -1 when it did not start.
+pid_t startOtherProgram()
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t other = ::fork();
+    if (other == 0) {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &term, nullptr);
+        ::setsid();
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return started ? other : -1;
+}
+
+/// Starts script as the game in program, as a Run does, without a log keeper.
+StartResult startGame(const TempDir& program, const std::string& script)
+{
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\n" + script);
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    return DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+}
+
 /// Whether SIGTERM waits, blocked, in process pid's queue (its own or its group's).
 bool terminationPending(pid_t pid)
 {
@@ -828,35 +861,16 @@ bool terminationPending(pid_t pid)
 TEST(EmulatorRuns, AQuitNeverSignalsAGroupThatTookTheEndedGamesId)
 {
     TempDir program;
-    writeFile(program / "cps2mame.exe", "#!/bin/sh\nexit 0\n");
-    ::chmod((program / "cps2mame.exe").c_str(), 0755);
-    StartResult started = DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+    StartResult started = startGame(program, "exit 0\n");
     ASSERT_TRUE(started.started);
     ASSERT_GE(started.gameEnd, 0) << "the start hands over the game's own pidfd";
     // The game has ended and the reaper collected it: its id is free for anyone.
     pollfd gameEnded{started.gameEnd, POLLIN, 0};
     ASSERT_EQ(::poll(&gameEnded, 1, 30000), 1);
 
-    // Ids are not chosen here: the other program, which blocks SIGTERM so that a request stays
-    // to be seen, stands in with an id of its own.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t other = ::fork();
-    if (other == 0) {
-        sigset_t term;
-        sigemptyset(&term);
-        sigaddset(&term, SIGTERM);
-        ::sigprocmask(SIG_BLOCK, &term, nullptr);
-        ::setsid();
-        [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-
+    // Ids are not chosen here: the other program stands in with an id of its own.
+    const pid_t other = startOtherProgram();
+    ASSERT_GT(other, 0);
     started.pid = other;
     EmulatorRuns runs;
     ASSERT_TRUE(runs.add(started, "ssf2 ", "Super Street Fighter II (US 930911)"));
@@ -865,4 +879,41 @@ TEST(EmulatorRuns, AQuitNeverSignalsAGroupThatTookTheEndedGamesId)
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
     runs.collectEnded();
+}
+
+// The firm end the window does when no keeper could take it comes after the grace time, when the
+// game may have ended and its id be another program's: it ends what is left of the game only.
+TEST(EmulatorRuns, AFirmEndNeverEndsAGroupThatTookTheQuitGamesId)
+{
+    TempDir program;
+    StartResult started = startGame(program, "trap '' TERM\nexec sleep 600\n");
+    ASSERT_TRUE(started.started);
+    ASSERT_GE(started.gameEnd, 0);
+    const int game = ::fcntl(started.gameEnd, F_DUPFD_CLOEXEC, 0);
+    const pid_t other = startOtherProgram();
+    ASSERT_GT(other, 0);
+    started.pid = other;
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(started, "ssf2 ", "Super Street Fighter II (US 930911)"));
+    const std::vector<pid_t> asked = runs.endAll();
+    ASSERT_EQ(asked, std::vector<pid_t>{other}) << "the game ignores the request";
+
+    // Within the grace time, the game ends and is collected; its id stands for the other's.
+    ::syscall(SYS_pidfd_send_signal, game, SIGKILL, nullptr, 0);
+    pollfd gameEnded{game, POLLIN, 0};
+    ASSERT_EQ(::poll(&gameEnded, 1, 30000), 1);
+    runs.endWhatIsLeft(asked);
+    // Had the other been ended, it would be gone in a moment; a slow machine can only hide such
+    // a fault, never fail a sound build.
+    int status = 0;
+    pid_t gone = 0;
+    for (int look = 0; look < 50 && gone == 0; ++look) {
+        gone = ::waitpid(other, &status, WNOHANG);
+        if (gone == 0)
+            ::usleep(20000);
+    }
+    EXPECT_EQ(gone, 0) << "the other program was left alone";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ::close(game);
 }

@@ -100,7 +100,7 @@ TEST(GameSessions, AGameEndedFromThePadIsNoFailureAndAGameThatFailedAtOnceIsNoPl
         const GameSessions::Ended ended = waitForEnd(sessions);
         EXPECT_TRUE(ended.backToLauncher);
         EXPECT_TRUE(ended.failures.empty()) << ended.failures.front();
-        GameSessions::endWhatIsLeft(groups);
+        sessions.endWhatIsLeft(groups);
     }
     {
         Program program("echo 'no such ROM' >&2\nexit 3\n");

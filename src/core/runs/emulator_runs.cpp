@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tarvenor {
@@ -28,6 +29,10 @@ EmulatorRuns::~EmulatorRuns()
             ::close(running.logFd);
         if (running.gameEnd >= 0)
             ::close(running.gameEnd);
+    }
+    for (auto& [group, firm] : m_firmEnds) {
+        if (firm.gameEnd >= 0)
+            ::close(firm.gameEnd);
     }
 }
 
@@ -97,13 +102,20 @@ std::vector<pid_t> EmulatorRuns::endAll(const std::filesystem::path& keeper)
     for (auto& [pid, running] : m_running) {
         // Each emulator starts in a process group of its own, whose id is the game's own; what it
         // started in groups or sessions of their own carry its mark.
-        const bool askedGame = askGameToEnd(running.gameEnd, pid);
+        const bool askedGame = signalGame(running.gameEnd, pid);
         const bool askedOthers = signalMarkedProcesses(running.mark, SIGTERM) > 0;
         if (askedGame || askedOthers) {
             running.run.quitByPlayer = true;
             if (keeper.empty()
-                || !handOverFirmEnd(keeper, running.gameEnd, pid, kGraceToEnd, running.mark))
+                || !handOverFirmEnd(keeper, running.gameEnd, pid, kGraceToEnd, running.mark)) {
+                // Kept for the firm end: by then the game may have ended and been collected.
+                FirmEnd& firm = m_firmEnds[pid];
+                if (firm.gameEnd >= 0)
+                    ::close(firm.gameEnd);
+                firm = {running.gameEnd >= 0 ? ::fcntl(running.gameEnd, F_DUPFD_CLOEXEC, 0) : -1,
+                        running.mark};
                 asked.push_back(pid);
+            }
         }
     }
     return asked;
@@ -111,8 +123,16 @@ std::vector<pid_t> EmulatorRuns::endAll(const std::filesystem::path& keeper)
 
 void EmulatorRuns::endWhatIsLeft(const std::vector<pid_t>& groups)
 {
-    for (const pid_t group : groups)
-        endWhatIsLeftOfGroup(group);
+    for (const pid_t group : groups) {
+        const auto it = m_firmEnds.find(group);
+        if (it == m_firmEnds.end())
+            continue;
+        signalGame(it->second.gameEnd, group, SIGKILL);
+        killMarkedProcesses(it->second.mark);
+        if (it->second.gameEnd >= 0)
+            ::close(it->second.gameEnd);
+        m_firmEnds.erase(it);
+    }
 }
 
 int EmulatorRuns::notifier()

@@ -11,7 +11,7 @@ namespace tarvenor {
 
 // A group of one's own never has the id 1 or less: those would name every process, or this
 // process's own group.
-bool askGameToEnd(int gameEnd, pid_t group)
+bool signalGame(int gameEnd, pid_t group, int signal)
 {
     if (gameEnd < 0 || group <= 1)
         return false;
@@ -20,16 +20,11 @@ bool askGameToEnd(int gameEnd, pid_t group)
         // A pidfd is readable once its process has ended.
         pollfd game{gameEnd, POLLIN, 0};
         if (::poll(&game, 1, 0) == 0)
-            asked = ::kill(-group, SIGTERM) == 0;
+            asked = ::kill(-group, signal) == 0;
     });
     if (!held)
-        asked = ::syscall(SYS_pidfd_send_signal, gameEnd, SIGTERM, nullptr, 0) == 0;
+        asked = ::syscall(SYS_pidfd_send_signal, gameEnd, signal, nullptr, 0) == 0;
     return asked;
-}
-
-bool endWhatIsLeftOfGroup(pid_t group)
-{
-    return group > 1 && ::kill(-group, SIGKILL) == 0;
 }
 
 bool groupHasProcesses(pid_t group)
