@@ -645,3 +645,47 @@ TEST(DetachedProcessStarter, TheGameLeadsAProcessGroupOfItsOwn)
         ::close(started.gameEnd);
     }
 }
+
+// Started from a terminal, the launcher shares its session with the terminal. A game in the
+// launcher's session could open the terminal, be stopped there for reading it in the background,
+// and be hung up with it when the terminal closes; so there the game leads a session of its own
+// and has no terminal, as from a desktop menu, where a group of its own is all it needs.
+TEST(DetachedProcessStarter, AGameNeverGetsTheTerminalTheLauncherWasStartedFrom)
+{
+    for (const bool fromTerminal : {true, false}) {
+        SCOPED_TRACE(fromTerminal ? "from a terminal" : "without a terminal");
+        TempDir program;
+        writeFile(program / "cps2mame.exe",
+                  "#!/bin/sh\nif true 2>/dev/null </dev/tty; then r=terminal; else r=none; fi\n"
+                  "set -- $(cat /proc/$$/stat)\necho \"$r $6\" > seen.tmp\nmv seen.tmp seen\n");
+        ::chmod((program / "cps2mame.exe").c_str(), 0755);
+        // A launcher of its own, which leads a session and, from a terminal, has one.
+        const pid_t launcher = ::fork();
+        if (launcher == 0) {
+            ::setsid();
+            int terminal = -1;
+            if (fromTerminal) {
+                terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+                if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0
+                    || ::open(::ptsname(terminal), O_RDWR) < 0)
+                    ::_exit(2);
+            }
+            const StartResult started =
+                DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+            if (!started.started)
+                ::_exit(3);
+            pollfd ended{started.gameEnd, POLLIN, 0};
+            ::poll(&ended, 1, 30000);
+            ::_exit(0);
+        }
+        ASSERT_GT(launcher, 0);
+        int status = -1;
+        ASSERT_EQ(::waitpid(launcher, &status, 0), launcher);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string seen = readFile(program / "seen");
+        EXPECT_TRUE(seen.starts_with("none ")) << seen;
+        if (!fromTerminal) {
+            EXPECT_EQ(std::atol(seen.c_str() + 5), launcher) << "the launcher's session, fast";
+        }
+    }
+}

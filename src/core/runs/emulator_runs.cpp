@@ -91,8 +91,8 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
     run.row = isCataloguePosition(row) ? row : -1;
     // The starter's pidfd, never one opened now: the game may have ended and been collected
     // since, and its id be another program's.
-    m_running[started.pid] = {std::move(run), started.logFd, started.gameEnd, started.mark,
-                              std::chrono::steady_clock::now()};
+    m_running[started.pid] = {std::move(run),  started.logFd, started.gameEnd,
+                              started.session, started.mark,  std::chrono::steady_clock::now()};
     return true;
 }
 
@@ -107,7 +107,8 @@ std::vector<pid_t> EmulatorRuns::endAll(const std::filesystem::path& keeper)
         if (askedGame || askedOthers) {
             running.run.quitByPlayer = true;
             if (keeper.empty()
-                || !handOverFirmEnd(keeper, running.gameEnd, pid, kGraceToEnd, running.mark)) {
+                || !handOverFirmEnd(keeper, running.gameEnd, pid, running.session, kGraceToEnd,
+                                    running.mark)) {
                 // Kept for the firm end: by then the game may have ended and been collected.
                 FirmEnd& firm = m_firmEnds[pid];
                 if (firm.gameEnd >= 0)

@@ -78,8 +78,9 @@ private:
     struct Running {
         FinishedRun run;
         int logFd = -1;
-        int gameEnd = -1; ///< a pidfd of the game: tells whether the game itself still runs
-        std::string mark; ///< the environment entry of the game and all it started
+        int gameEnd = -1;   ///< a pidfd of the game: tells whether the game itself still runs
+        pid_t session = -1; ///< the session the game was started in
+        std::string mark;   ///< the environment entry of the game and all it started
         std::chrono::steady_clock::time_point started;
     };
     std::map<pid_t, Running> m_running;

@@ -78,14 +78,14 @@ bool endWhatIsLeftOfGame(int gameEnd, pid_t group, pid_t session)
     return ended;
 }
 
-bool handOverFirmEnd(const std::filesystem::path& keeper, int gameEnd, pid_t group,
+bool handOverFirmEnd(const std::filesystem::path& keeper, int gameEnd, pid_t group, pid_t session,
                      std::chrono::milliseconds grace, const std::string& mark)
 {
-    if (gameEnd < 0 || group <= 1 || ::access(keeper.c_str(), X_OK) != 0)
+    if (gameEnd < 0 || group <= 1 || session < 0 || ::access(keeper.c_str(), X_OK) != 0)
         return false;
     return startDetachedHelper(keeper,
                                {"tarvenor-log-keeper", "--end-after", std::to_string(grace.count()),
-                                std::to_string(group), std::to_string(::getsid(0)), mark},
+                                std::to_string(group), std::to_string(session), mark},
                                {gameEnd});
 }
 

@@ -15,12 +15,12 @@ namespace tarvenor {
 /// something was ended.
 bool endWhatIsLeftOfGame(int gameEnd, pid_t group, pid_t session);
 
-/// Hands the firm end of a game asked to end, started in this process's session, to a process of
-/// its own: the log keeper at keeper, started in a session of its own, waits grace and then ends
-/// what is left of the game (see endWhatIsLeftOfGame), and whatever carries the game's mark (see
+/// Hands the firm end of a game asked to end, started in session, to a process of its own: the
+/// log keeper at keeper, started in a session of its own, waits grace and then ends what is left of
+/// the game (see endWhatIsLeftOfGame), and whatever carries the game's mark (see
 /// killMarkedProcesses). It outlives the launcher, so a launcher closed within the grace still ends
 /// the game. False when it could not be started: the caller ends the game itself.
-bool handOverFirmEnd(const std::filesystem::path& keeper, int gameEnd, pid_t group,
+bool handOverFirmEnd(const std::filesystem::path& keeper, int gameEnd, pid_t group, pid_t session,
                      std::chrono::milliseconds grace, const std::string& mark = {});
 
 } // namespace tarvenor

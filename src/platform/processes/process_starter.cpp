@@ -53,20 +53,33 @@ std::vector<char*> environmentWith(std::vector<std::string>& own)
     return environment;
 }
 
+/// Whether this process has a controlling terminal: it was started from one.
+bool hasTerminal()
+{
+    const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (terminal < 0)
+        return false;
+    ::close(terminal);
+    return true;
+}
+
 /// Starts invocation in a process group of its own, with default signal handling, no blocked
 /// signals and only the standard descriptors. posix_spawn reports the exact reason of a failed
 /// exec, and its vfork-style start copies none of the launcher's memory. The program's output
 /// goes straight into the log, which it appends to: nothing stands between it and the file, and
 /// no pipe can break under it.
 ///
-/// A group, not a session: a new session costs the start about 2 ms before the program's exec
-/// (the kernel makes a scheduling group for each new session), and the group alone gives all the
-/// game needs. Its group id is its own, so a quit reaches it and all it did not move away; it
-/// is never the terminal's foreground group, so a terminal's Ctrl+C, Ctrl+Z or hang-up, which go
-/// to the launcher's group, never reach it; its input is /dev/null and its output the log, so it
-/// never stops for the terminal; and what it starts elsewhere is found by its mark.
-int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
+/// A group, not a session, where the launcher has no terminal (started from a desktop menu): a
+/// new session costs the start about 2 ms before the program's exec (the kernel makes a
+/// scheduling group for each new session), and the group alone gives all the game needs. Its
+/// group id is its own, so a quit reaches it and all it did not move away, and what it starts
+/// elsewhere is found by its mark. A launcher started from a terminal starts the game in a
+/// session of its own, without the terminal: in the launcher's session, the game could open the
+/// terminal, be stopped for reading it in the background, and be hung up with it. The session
+/// the game is in goes to *session.
+int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid, pid_t* session)
 {
+    const bool ownSession = hasTerminal();
     SpawnPlan plan(invocation.argv);
     posix_spawn_file_actions_t* actions = plan.actions();
     posix_spawn_file_actions_addchdir_np(actions, invocation.workingDir.c_str());
@@ -79,11 +92,15 @@ int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
         posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addclosefrom_np(actions, 3);
-    posix_spawnattr_setpgroup(plan.attributes(), 0);
-    startWithDefaultSignals(plan.attributes(), POSIX_SPAWN_SETPGROUP);
+    if (!ownSession)
+        posix_spawnattr_setpgroup(plan.attributes(), 0);
+    startWithDefaultSignals(plan.attributes(),
+                            ownSession ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP);
     std::vector<std::string> own = invocation.environment;
     std::vector<char*> environment = environmentWith(own);
-    return plan.spawn(invocation.executable.c_str(), pid, environment.data());
+    const int err = plan.spawn(invocation.executable.c_str(), pid, environment.data());
+    *session = ownSession ? *pid : ::getsid(0);
+    return err;
 }
 
 /// Starts the log keeper beside the game that was just started: in a session of its own, so
@@ -229,7 +246,8 @@ StartResult DetachedProcessStarter::start(const Command& command)
     Invocation invocation = invocationFor(command, lookup.found, lookup.kind, wine);
     std::string mark = newGameMark();
     invocation.environment.push_back(mark);
-    const int err = spawnDetached(invocation, log.fd, &pid);
+    pid_t session = -1;
+    const int err = spawnDetached(invocation, log.fd, &pid, &session);
     if (err != 0) {
         if (log.fd >= 0) {
             ::close(log.fd);
@@ -253,6 +271,7 @@ StartResult DetachedProcessStarter::start(const Command& command)
     result.throughWine = lookup.kind == ProgramKind::Windows;
     result.windows32 = result.throughWine && lookup.machine == WindowsMachine::I386;
     result.gameEnd = gameEnd;
+    result.session = session;
     result.mark = std::move(mark);
     if (log.fd >= 0) {
         result.log = log.path;

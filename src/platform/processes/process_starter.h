@@ -47,6 +47,9 @@ struct StartResult {
     /// the started process's own even if that ended at once; -1 without one (a kernel before
     /// 5.3). The caller closes it.
     int gameEnd = -1;
+    /// The session the process was started in: the launcher's, or, when the launcher has a
+    /// terminal, the process's own.
+    pid_t session = -1;
     /// The environment entry that the process and all it starts carry (see newGameMark).
     std::string mark;
 
