@@ -1,4 +1,5 @@
 #include "platform/processes/firm_end.h"
+#include "platform/processes/game_mark.h"
 #include "platform/processes/process_starter.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -11,11 +12,14 @@
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <spawn.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tarvenor;
 using tarvenor::test::asUnprivilegedUser;
@@ -687,5 +691,52 @@ TEST(DetachedProcessStarter, AGameNeverGetsTheTerminalTheLauncherWasStartedFrom)
         if (!fromTerminal) {
             EXPECT_EQ(std::atol(seen.c_str() + 5), launcher) << "the launcher's session, fast";
         }
+    }
+}
+
+// Only what carries a game's very mark is signalled: never a process of another game, nor one
+// whose mark merely begins the same, nor, for a mark that names no game, anything at all.
+TEST(GameMark, OnlyWhatCarriesTheGamesOwnMarkIsSignalled)
+{
+    const std::string mark = newGameMark();
+    ASSERT_TRUE(mark.starts_with("TARVENOR_GAME=")) << mark;
+    EXPECT_NE(newGameMark(), mark) << "each game has a mark of its own";
+    struct Case {
+        const char* name;
+        std::string entry;
+        bool signalled;
+    };
+    const std::vector<Case> cases{
+        {"the game's own", mark, true},
+        {"another game's", newGameMark(), false},
+        {"a longer mark", mark + "0", false},
+        {"a shorter mark", mark.substr(0, mark.size() - 1), false},
+        {"a mark without bits", "TARVENOR_GAME=", false},
+    };
+    std::vector<pid_t> pids;
+    for (const Case& c : cases) {
+        std::string entry = c.entry;
+        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
+        char* envp[] = {entry.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, envp), 0);
+        pids.push_back(pid);
+    }
+    // The environment shows once the program runs.
+    for (const pid_t pid : pids) {
+        const std::string environ = "/proc/" + std::to_string(pid) + "/environ";
+        for (int look = 0; look < 3000 && readFile(environ).empty(); ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(signalMarkedProcesses("TARVENOR_GAME=", SIGTERM), 0);
+    EXPECT_EQ(signalMarkedProcesses("", SIGTERM), 0);
+    EXPECT_EQ(signalMarkedProcesses(mark, SIGTERM), 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (!cases[i].signalled)
+            ::kill(pids[i], SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pids[i], &status, 0), pids[i]);
+        EXPECT_EQ(WTERMSIG(status), cases[i].signalled ? SIGTERM : SIGKILL);
     }
 }
