@@ -656,7 +656,7 @@ TEST(DetachedProcessStarter, TheGameLeadsAProcessGroupOfItsOwn)
 // and has no terminal, as from a desktop menu, where a group of its own is all it needs.
 TEST(DetachedProcessStarter, AGameNeverGetsTheTerminalTheLauncherWasStartedFrom)
 {
-    for (const bool fromTerminal : {true, false}) {
+    for (const bool fromTerminal : {false, true}) {
         SCOPED_TRACE(fromTerminal ? "from a terminal" : "without a terminal");
         TempDir program;
         writeFile(program / "cps2mame.exe",
@@ -685,6 +685,8 @@ TEST(DetachedProcessStarter, AGameNeverGetsTheTerminalTheLauncherWasStartedFrom)
         ASSERT_GT(launcher, 0);
         int status = -1;
         ASSERT_EQ(::waitpid(launcher, &status, 0), launcher);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+            GTEST_SKIP() << "no pseudo-terminal to start the launcher from";
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         const std::string seen = readFile(program / "seen");
         EXPECT_TRUE(seen.starts_with("none ")) << seen;
