@@ -917,3 +917,36 @@ TEST(EmulatorRuns, AFirmEndNeverEndsAGroupThatTookTheQuitGamesId)
     ::waitpid(other, nullptr, 0);
     ::close(game);
 }
+
+// A quit asks the game's whole group while the game runs, also what the game started that no
+// longer carries its mark (a program started with an environment of its own).
+TEST(EmulatorRuns, AQuitAsksTheGamesWholeGroupWhileTheGameRuns)
+{
+    TempDir program;
+    StartResult started =
+        startGame(program, "env -i /bin/sh -c 'trap \"echo asked > asked; exit 0\" TERM\n"
+                           " : > ready\n while :; do sleep 0.05; done' &\n"
+                           "exec sleep 600\n");
+    ASSERT_TRUE(started.started);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(program / "ready")
+           && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10000);
+    ASSERT_TRUE(std::filesystem::exists(program / "ready"));
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(started, "ssf2 ", "Super Street Fighter II (US 930911)"));
+    const std::vector<pid_t> asked = runs.endAll();
+    ASSERT_EQ(asked.size(), 1u);
+    while (!std::filesystem::exists(program / "asked")
+           && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10000);
+    EXPECT_TRUE(std::filesystem::exists(program / "asked")) << "the group was asked to end";
+    runs.endWhatIsLeft(asked);
+    std::vector<FinishedRun> ended;
+    while (ended.empty() && std::chrono::steady_clock::now() < deadline) {
+        pollfd watch{EmulatorRuns::notifier(), POLLIN, 0};
+        ::poll(&watch, 1, 100);
+        ended = runs.collectEnded();
+    }
+    EXPECT_EQ(ended.size(), 1u);
+}
