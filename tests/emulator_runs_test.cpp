@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
@@ -668,14 +669,18 @@ TEST(EmulatorRuns, TheGameIsTheLaunchersOwnChildAndOutlivesItsLogKeeper)
         << "nothing was left out";
 }
 
-// What a game leaves running (a Wine server) may hold its output open: the game's end is heard
+// What a game leaves running (Wine's server) may hold its output open: the game's end is heard
 // when the game ends, and what the leftover writes still goes into the log.
 TEST(EmulatorRuns, AGameIsHeardToEndWhileWhatItLeftStillWrites)
 {
     TempDir program;
     // The leftover writes once the test lets it, after the game's end was heard.
-    programWithKeeper(program, "(while [ ! -e go ]; do sleep 0.05; done\n"
-                               " echo 'left behind, still writing') &\n"
+    // Wine's shared server, which is left to end by itself, is such a leftover.
+    programWithKeeper(program, "cp \"$(command -v sh)\" wineserver\n"
+                               "./wineserver -c ': > serving\n"
+                               " while [ ! -e go ]; do sleep 0.05; done\n"
+                               " echo left behind, still writing' &\n"
+                               "while [ ! -e serving ]; do sleep 0.01; done\n"
                                "echo 'game over'\nexit 0\n");
     EmulatorRuns runs;
     ASSERT_TRUE(runs.add(DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}}),
@@ -796,4 +801,152 @@ TEST(EmulatorRuns, AtTheLimitOfRunningGamesAStartIsRefusedAndNoEndIsLost)
     EXPECT_TRUE(again.started) << "room again once they ended";
     if (again.logFd >= 0)
         ::close(again.logFd);
+}
+
+namespace {
+
+/// Another program that leads a session and group of its own, blocking SIGTERM so that a
+/// request stays to be seen; -1 when it did not start.
+pid_t startOtherProgram()
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t other = ::fork();
+    if (other == 0) {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &term, nullptr);
+        ::setsid();
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return started ? other : -1;
+}
+
+/// Starts script as the game in program, as a Run does, without a log keeper.
+StartResult startGame(const TempDir& program, const std::string& script)
+{
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\n" + script);
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    return DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+}
+
+/// Whether SIGTERM waits, blocked, in process pid's queue (its own or its group's).
+bool terminationPending(pid_t pid)
+{
+    const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+    for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+        const std::size_t at = status.find(field);
+        if (at != std::string::npos
+            && (std::strtoull(status.c_str() + at + std::strlen(field), nullptr, 16)
+                & (1ULL << (SIGTERM - 1)))
+                   != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A game that ended at once may have been collected before anyone looked at it, and its id taken
+// by another program that leads a group of its own. The runs keep the pidfd taken at the start,
+// and a quit never signals that other program's group.
+TEST(EmulatorRuns, AQuitNeverSignalsAGroupThatTookTheEndedGamesId)
+{
+    TempDir program;
+    StartResult started = startGame(program, "exit 0\n");
+    ASSERT_TRUE(started.started);
+    ASSERT_GE(started.gameEnd, 0) << "the start hands over the game's own pidfd";
+    // The game has ended and the reaper collected it: its id is free for anyone.
+    pollfd gameEnded{started.gameEnd, POLLIN, 0};
+    ASSERT_EQ(::poll(&gameEnded, 1, 30000), 1);
+
+    // Ids are not chosen here: the other program stands in with an id of its own.
+    const pid_t other = startOtherProgram();
+    ASSERT_GT(other, 0);
+    started.pid = other;
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(started, "ssf2 ", "Super Street Fighter II (US 930911)"));
+    EXPECT_TRUE(runs.endAll().empty()) << "nothing of the game was left to ask";
+    EXPECT_FALSE(terminationPending(other)) << "the other program's group was left alone";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    runs.collectEnded();
+}
+
+// The firm end the window does when no keeper could take it comes after the grace time, when the
+// game may have ended and its id be another program's: it ends what is left of the game only.
+TEST(EmulatorRuns, AFirmEndNeverEndsAGroupThatTookTheQuitGamesId)
+{
+    TempDir program;
+    StartResult started = startGame(program, "trap '' TERM\nexec sleep 600\n");
+    ASSERT_TRUE(started.started);
+    ASSERT_GE(started.gameEnd, 0);
+    const int game = ::fcntl(started.gameEnd, F_DUPFD_CLOEXEC, 0);
+    const pid_t other = startOtherProgram();
+    ASSERT_GT(other, 0);
+    started.pid = other;
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(started, "ssf2 ", "Super Street Fighter II (US 930911)"));
+    const std::vector<pid_t> asked = runs.endAll();
+    ASSERT_EQ(asked, std::vector<pid_t>{other}) << "the game ignores the request";
+
+    // Within the grace time, the game ends and is collected; its id stands for the other's.
+    ::syscall(SYS_pidfd_send_signal, game, SIGKILL, nullptr, 0);
+    pollfd gameEnded{game, POLLIN, 0};
+    ASSERT_EQ(::poll(&gameEnded, 1, 30000), 1);
+    runs.endWhatIsLeft(asked);
+    // Had the other been ended, it would be gone in a moment; a slow machine can only hide such
+    // a fault, never fail a sound build.
+    int status = 0;
+    pid_t gone = 0;
+    for (int look = 0; look < 50 && gone == 0; ++look) {
+        gone = ::waitpid(other, &status, WNOHANG);
+        if (gone == 0)
+            ::usleep(20000);
+    }
+    EXPECT_EQ(gone, 0) << "the other program was left alone";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ::close(game);
+}
+
+// A quit asks the game's whole group while the game runs, also what the game started that no
+// longer carries its mark (a program started with an environment of its own).
+TEST(EmulatorRuns, AQuitAsksTheGamesWholeGroupWhileTheGameRuns)
+{
+    TempDir program;
+    StartResult started =
+        startGame(program, "env -i /bin/sh -c 'trap \"echo asked > asked; exit 0\" TERM\n"
+                           " : > ready\n while :; do sleep 0.05; done' &\n"
+                           "exec sleep 600\n");
+    ASSERT_TRUE(started.started);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(program / "ready")
+           && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10000);
+    ASSERT_TRUE(std::filesystem::exists(program / "ready"));
+    EmulatorRuns runs;
+    ASSERT_TRUE(runs.add(started, "ssf2 ", "Super Street Fighter II (US 930911)"));
+    const std::vector<pid_t> asked = runs.endAll();
+    ASSERT_EQ(asked.size(), 1u);
+    while (!std::filesystem::exists(program / "asked")
+           && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10000);
+    EXPECT_TRUE(std::filesystem::exists(program / "asked")) << "the group was asked to end";
+    runs.endWhatIsLeft(asked);
+    std::vector<FinishedRun> ended;
+    while (ended.empty() && std::chrono::steady_clock::now() < deadline) {
+        pollfd watch{EmulatorRuns::notifier(), POLLIN, 0};
+        ::poll(&watch, 1, 100);
+        ended = runs.collectEnded();
+    }
+    EXPECT_EQ(ended.size(), 1u);
 }

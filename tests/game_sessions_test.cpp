@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -100,7 +101,7 @@ TEST(GameSessions, AGameEndedFromThePadIsNoFailureAndAGameThatFailedAtOnceIsNoPl
         const GameSessions::Ended ended = waitForEnd(sessions);
         EXPECT_TRUE(ended.backToLauncher);
         EXPECT_TRUE(ended.failures.empty()) << ended.failures.front();
-        GameSessions::endWhatIsLeft(groups);
+        sessions.endWhatIsLeft(groups);
     }
     {
         Program program("echo 'no such ROM' >&2\nexit 3\n");
@@ -129,6 +130,29 @@ pid_t readPid(const std::filesystem::path& file)
     return static_cast<pid_t>(std::atol(readFile(file).c_str()));
 }
 
+/// Waits, generously, until every file of names is in folder.
+void waitForFiles(const std::filesystem::path& folder, std::initializer_list<const char*> names)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto allThere = [&] {
+        return std::all_of(names.begin(), names.end(), [&](const char* name) {
+            return std::filesystem::exists(folder / name);
+        });
+    };
+    while (!allThere() && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10000);
+}
+
+/// Waits while any of pids runs, for at most limit.
+void waitWhileRunning(std::initializer_list<pid_t> pids,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::any_of(pids.begin(), pids.end(), running)
+           && std::chrono::steady_clock::now() < deadline)
+        ::usleep(20000);
+}
+
 } // namespace
 
 // The firm end after a quit belongs to the runs, not to a window's timer: a game that ignores
@@ -147,6 +171,11 @@ TEST(GameSessions, TheFirmEndOfAQuitIsDoneAfterTheLauncherHasClosed)
              Case{"the game ends, what it started ignores the request",
                   "(trap '' TERM; sleep 600) &\necho $! > child.pid\n"
                   "echo $$ > game.tmp\nmv game.tmp game.pid\nwait\nwait\n"},
+             Case{"what the game started in a session of its own ignores the request",
+                  "setsid -f sh -c \"trap '' TERM; echo \\$\\$ > child.tmp; "
+                  "mv child.tmp child.pid; exec sleep 600\"\n"
+                  "while [ ! -e child.pid ]; do sleep 0.01; done\n"
+                  "echo $$ > game.tmp\nmv game.tmp game.pid\nexec sleep 600\n"},
          }) {
         SCOPED_TRACE(c.name);
         Program program(c.script);
@@ -156,21 +185,64 @@ TEST(GameSessions, TheFirmEndOfAQuitIsDoneAfterTheLauncherHasClosed)
         {
             GameSessions sessions(program.dir.path());
             ASSERT_EQ(program.run(sessions, 5), std::nullopt);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!std::filesystem::exists(program.dir / "game.pid")
-                   && std::chrono::steady_clock::now() < deadline)
-                ::usleep(10000);
+            waitForFiles(program.dir.path(), {"game.pid"});
             game = readPid(program.dir / "game.pid");
             child = readPid(program.dir / "child.pid");
             ASSERT_GT(game, 1);
             ASSERT_GT(child, 1);
             EXPECT_TRUE(sessions.quit().empty()) << "the keeper took the firm end";
         } // the launcher closes within the grace time
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while ((running(game) || running(child)) && std::chrono::steady_clock::now() < deadline)
-            ::usleep(20000);
+        waitWhileRunning({game, child});
         EXPECT_FALSE(running(game)) << "the game was ended";
         EXPECT_FALSE(running(child)) << "and what it started with it";
         ::kill(-game, SIGKILL);
+    }
+}
+
+// Whatever a game started, even in a session of its own, ends with the game when the game ends by
+// itself, also when the launcher has closed: the log keeper beside the game sees to it, and
+// without one, the launcher asks it to end. Wine's shared server, which serves other Wine
+// programs too, is left to end by itself.
+TEST(GameSessions, WhatAGameStartedEndsWithItButWinesServer)
+{
+    // Both stand-ins leave the game's group and session; the server is named as Wine's is.
+    const std::string script =
+        "cp \"$(command -v sleep)\" wineserver\n"
+        "setsid -f sh -c 'echo $$ > away.tmp; mv away.tmp away.pid; "
+        "exec sleep 600'\n"
+        "setsid -f sh -c 'echo $$ > server.tmp; mv server.tmp server.pid; "
+        "exec ./wineserver 600'\n"
+        "while [ ! -e away.pid ] || [ ! -e server.pid ]; do sleep 0.01; done\n"
+        "while [ \"$(cat /proc/$(cat server.pid)/comm)\" != wineserver ]; do sleep 0.01; done\n"
+        "while [ ! -e go ]; do sleep 0.01; done\nexit 0\n";
+    for (const bool keeper : {true, false}) {
+        SCOPED_TRACE(keeper ? "with the log keeper, the launcher closed" : "without a log keeper");
+        Program program(script);
+        if (keeper)
+            std::filesystem::copy_file(TARVENOR_LOG_KEEPER, program.dir / kLogKeeperName);
+        pid_t away = -1;
+        pid_t server = -1;
+        {
+            GameSessions sessions(program.dir.path());
+            ASSERT_EQ(program.run(sessions, 5), std::nullopt);
+            waitForFiles(program.dir.path(), {"away.pid", "server.pid"});
+            away = readPid(program.dir / "away.pid");
+            server = readPid(program.dir / "server.pid");
+            ASSERT_GT(away, 1);
+            ASSERT_GT(server, 1);
+            writeFile(program.dir / "go", "");
+            if (!keeper) {
+                const GameSessions::Ended ended = waitForEnd(sessions);
+                EXPECT_TRUE(ended.backToLauncher);
+            }
+        } // with a keeper, the launcher closes before the game ends
+        waitWhileRunning({away});
+        EXPECT_FALSE(running(away)) << "what the game started ended with it";
+        // Had the server been asked along with the other, it would be gone in a moment; a slow
+        // machine can only hide such a fault, never fail a sound build.
+        waitWhileRunning({server}, std::chrono::seconds(1));
+        EXPECT_TRUE(running(server)) << "Wine's server ends by itself";
+        ::kill(away, SIGKILL);
+        ::kill(server, SIGKILL);
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/processes/firm_end.h"
+#include "platform/processes/game_mark.h"
 #include "platform/processes/process_starter.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -10,11 +11,15 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tarvenor;
 using tarvenor::test::asUnprivilegedUser;
@@ -590,7 +595,7 @@ TEST(FirmEnd, EndsWhatTheEndedGameLeftAndNeverAProcessThatTookItsId)
     ASSERT_EQ(::read(told[0], &left, sizeof left), static_cast<ssize_t>(sizeof left));
     ::close(told[0]);
     ASSERT_EQ(::waitpid(game, nullptr, 0), game);
-    EXPECT_TRUE(endWhatIsLeftOfGame(gameEnd, game));
+    EXPECT_TRUE(endWhatIsLeftOfGame(gameEnd, game, game));
     bool leftEnded = false;
     for (int tries = 0; tries < 3000 && !leftEnded; ++tries) {
         leftEnded = ::kill(left, 0) != 0;
@@ -616,9 +621,124 @@ TEST(FirmEnd, EndsWhatTheEndedGameLeftAndNeverAProcessThatTookItsId)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(group, other);
-    EXPECT_FALSE(endWhatIsLeftOfGame(endedEnd, other));
+    EXPECT_FALSE(endWhatIsLeftOfGame(endedEnd, other, other));
     EXPECT_TRUE(stillRuns(other)) << "a process that took the ended game's id is left alone";
     ::close(endedEnd);
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
+}
+
+// The game leads a process group of its own, apart from the launcher's: a quit reaches the game
+// and all it did not move away, and what a terminal sends to the launcher's group (Ctrl+C,
+// Ctrl+Z, a hang-up) never reaches the game.
+TEST(DetachedProcessStarter, TheGameLeadsAProcessGroupOfItsOwn)
+{
+    TempDir program;
+    writeFile(program / "cps2mame.exe", "#!/bin/sh\nwhile [ ! -e go ]; do sleep 0.05; done\n");
+    ::chmod((program / "cps2mame.exe").c_str(), 0755);
+    const StartResult started = DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+    ASSERT_TRUE(started.started);
+    EXPECT_EQ(::getpgid(started.pid), started.pid);
+    EXPECT_NE(::getpgid(started.pid), ::getpgrp());
+    writeFile(program / "go", "");
+    if (started.logFd >= 0)
+        ::close(started.logFd);
+    if (started.gameEnd >= 0) {
+        pollfd ended{started.gameEnd, POLLIN, 0};
+        ::poll(&ended, 1, 30000);
+        ::close(started.gameEnd);
+    }
+}
+
+// Started from a terminal, the launcher shares its session with the terminal. A game in the
+// launcher's session could open the terminal, be stopped there for reading it in the background,
+// and be hung up with it when the terminal closes; so there the game leads a session of its own
+// and has no terminal, as from a desktop menu, where a group of its own is all it needs.
+TEST(DetachedProcessStarter, AGameNeverGetsTheTerminalTheLauncherWasStartedFrom)
+{
+    for (const bool fromTerminal : {false, true}) {
+        SCOPED_TRACE(fromTerminal ? "from a terminal" : "without a terminal");
+        TempDir program;
+        writeFile(program / "cps2mame.exe",
+                  "#!/bin/sh\nif true 2>/dev/null </dev/tty; then r=terminal; else r=none; fi\n"
+                  "set -- $(cat /proc/$$/stat)\necho \"$r $6\" > seen.tmp\nmv seen.tmp seen\n");
+        ::chmod((program / "cps2mame.exe").c_str(), 0755);
+        // A launcher of its own, which leads a session and, from a terminal, has one.
+        const pid_t launcher = ::fork();
+        if (launcher == 0) {
+            ::setsid();
+            int terminal = -1;
+            if (fromTerminal) {
+                terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+                if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0
+                    || ::open(::ptsname(terminal), O_RDWR) < 0)
+                    ::_exit(2);
+            }
+            const StartResult started =
+                DetachedProcessStarter(program.path()).start({"cps2mame.exe", {}});
+            if (!started.started)
+                ::_exit(3);
+            pollfd ended{started.gameEnd, POLLIN, 0};
+            ::poll(&ended, 1, 30000);
+            ::_exit(0);
+        }
+        ASSERT_GT(launcher, 0);
+        int status = -1;
+        ASSERT_EQ(::waitpid(launcher, &status, 0), launcher);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+            GTEST_SKIP() << "no pseudo-terminal to start the launcher from";
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string seen = readFile(program / "seen");
+        EXPECT_TRUE(seen.starts_with("none ")) << seen;
+        if (!fromTerminal) {
+            EXPECT_EQ(std::atol(seen.c_str() + 5), launcher) << "the launcher's session, fast";
+        }
+    }
+}
+
+// Only what carries a game's very mark is signalled: never a process of another game, nor one
+// whose mark merely begins the same, nor, for a mark that names no game, anything at all.
+TEST(GameMark, OnlyWhatCarriesTheGamesOwnMarkIsSignalled)
+{
+    const std::string mark = newGameMark();
+    ASSERT_TRUE(mark.starts_with("TARVENOR_GAME=")) << mark;
+    EXPECT_NE(newGameMark(), mark) << "each game has a mark of its own";
+    struct Case {
+        const char* name;
+        std::string entry;
+        bool signalled;
+    };
+    const std::vector<Case> cases{
+        {"the game's own", mark, true},
+        {"another game's", newGameMark(), false},
+        {"a longer mark", mark + "0", false},
+        {"a shorter mark", mark.substr(0, mark.size() - 1), false},
+        {"a mark without bits", "TARVENOR_GAME=", false},
+    };
+    std::vector<pid_t> pids;
+    for (const Case& c : cases) {
+        std::string entry = c.entry;
+        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
+        char* envp[] = {entry.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, envp), 0);
+        pids.push_back(pid);
+    }
+    // The environment shows once the program runs.
+    for (const pid_t pid : pids) {
+        const std::string environ = "/proc/" + std::to_string(pid) + "/environ";
+        for (int look = 0; look < 3000 && readFile(environ).empty(); ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(signalMarkedProcesses("TARVENOR_GAME=", SIGTERM), 0);
+    EXPECT_EQ(signalMarkedProcesses("", SIGTERM), 0);
+    EXPECT_EQ(signalMarkedProcesses(mark, SIGTERM), 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (!cases[i].signalled)
+            ::kill(pids[i], SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pids[i], &status, 0), pids[i]);
+        EXPECT_EQ(WTERMSIG(status), cases[i].signalled ? SIGTERM : SIGKILL);
+    }
 }

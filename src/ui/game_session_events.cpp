@@ -72,7 +72,7 @@ void GameSessionEvents::quit()
     emit backToLauncher();
     if (!groups.empty())
         QTimer::singleShot(GameSessions::kGraceToEnd, this,
-                           [groups] { GameSessions::endWhatIsLeft(groups); });
+                           [this, groups] { m_sessions.endWhatIsLeft(groups); });
 }
 
 } // namespace tarvenor::ui

@@ -5,11 +5,13 @@
 #include "platform/processes/bounded_log.h"
 #include "platform/processes/child_reaper.h"
 #include "platform/processes/firm_end.h"
+#include "platform/processes/game_mark.h"
 #include "platform/processes/process_group.h"
 #include "platform/processes/run_log.h"
 
 #include <cmath>
-#include <sys/syscall.h>
+#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tarvenor {
@@ -27,6 +29,10 @@ EmulatorRuns::~EmulatorRuns()
             ::close(running.logFd);
         if (running.gameEnd >= 0)
             ::close(running.gameEnd);
+    }
+    for (auto& [group, firm] : m_firmEnds) {
+        if (firm.gameEnd >= 0)
+            ::close(firm.gameEnd);
     }
 }
 
@@ -69,6 +75,8 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
     if (started.pid <= 0 || childEndNotifier() < 0) {
         if (started.logFd >= 0)
             ::close(started.logFd);
+        if (started.gameEnd >= 0)
+            ::close(started.gameEnd);
         return false;
     }
     FinishedRun run;
@@ -81,9 +89,10 @@ bool EmulatorRuns::add(const StartResult& started, const std::string& romname,
     run.logBounded = started.logBounded;
     run.knownMissing = std::string(knownMissing);
     run.row = isCataloguePosition(row) ? row : -1;
-    const int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, started.pid, 0));
-    m_running[started.pid] = {std::move(run), started.logFd, gameEnd,
-                              std::chrono::steady_clock::now()};
+    // The starter's pidfd, never one opened now: the game may have ended and been collected
+    // since, and its id be another program's.
+    m_running[started.pid] = {std::move(run),  started.logFd, started.gameEnd,
+                              started.session, started.mark,  std::chrono::steady_clock::now()};
     return true;
 }
 
@@ -91,11 +100,23 @@ std::vector<pid_t> EmulatorRuns::endAll(const std::filesystem::path& keeper)
 {
     std::vector<pid_t> asked;
     for (auto& [pid, running] : m_running) {
-        // Each emulator starts in a session of its own, whose group has the game's own id.
-        if (askGroupToEnd(pid)) {
+        // Each emulator starts in a process group of its own, whose id is the game's own; what it
+        // started in groups or sessions of their own carry its mark.
+        const bool askedGame = signalGame(running.gameEnd, pid);
+        const bool askedOthers = signalMarkedProcesses(running.mark, SIGTERM) > 0;
+        if (askedGame || askedOthers) {
             running.run.quitByPlayer = true;
-            if (keeper.empty() || !handOverFirmEnd(keeper, running.gameEnd, pid, kGraceToEnd))
+            if (keeper.empty()
+                || !handOverFirmEnd(keeper, running.gameEnd, pid, running.session, kGraceToEnd,
+                                    running.mark)) {
+                // Kept for the firm end: by then the game may have ended and been collected.
+                FirmEnd& firm = m_firmEnds[pid];
+                if (firm.gameEnd >= 0)
+                    ::close(firm.gameEnd);
+                firm = {running.gameEnd >= 0 ? ::fcntl(running.gameEnd, F_DUPFD_CLOEXEC, 0) : -1,
+                        running.mark};
                 asked.push_back(pid);
+            }
         }
     }
     return asked;
@@ -103,8 +124,16 @@ std::vector<pid_t> EmulatorRuns::endAll(const std::filesystem::path& keeper)
 
 void EmulatorRuns::endWhatIsLeft(const std::vector<pid_t>& groups)
 {
-    for (const pid_t group : groups)
-        endWhatIsLeftOfGroup(group);
+    for (const pid_t group : groups) {
+        const auto it = m_firmEnds.find(group);
+        if (it == m_firmEnds.end())
+            continue;
+        signalGame(it->second.gameEnd, group, SIGKILL);
+        killMarkedProcesses(it->second.mark);
+        if (it->second.gameEnd >= 0)
+            ::close(it->second.gameEnd);
+        m_firmEnds.erase(it);
+    }
 }
 
 int EmulatorRuns::notifier()
@@ -128,6 +157,9 @@ std::vector<FinishedRun> EmulatorRuns::collectEnded()
                 .count();
         run.output = readLogTail(running.logFd, kTailBytes);
         run.outputDropped = run.logBounded && logLeftSomethingOut(running.logFd);
+        // The log keeper ends what the game left running; without one, it is asked here.
+        if (!run.logBounded)
+            signalMarkedProcesses(running.mark, SIGTERM);
         if (running.logFd >= 0)
             ::close(running.logFd);
         if (running.gameEnd >= 0)

@@ -58,8 +58,10 @@ public:
     /// How long the games endAll asked to end have before what is left of them is ended at once.
     static constexpr std::chrono::seconds kGraceToEnd{3};
 
-    /// Ends at once whatever is left of groups, after kGraceToEnd.
-    static void endWhatIsLeft(const std::vector<pid_t>& groups);
+    /// Ends at once whatever is left of the games of groups that endAll could not hand over,
+    /// after kGraceToEnd: each group while its game runs, checked against the game's pidfd, and
+    /// whatever carries the game's mark.
+    void endWhatIsLeft(const std::vector<pid_t>& groups);
 
     /// Whether an emulator the launcher started has not been heard end.
     bool anyRunning() const { return !m_running.empty(); }
@@ -76,10 +78,18 @@ private:
     struct Running {
         FinishedRun run;
         int logFd = -1;
-        int gameEnd = -1; ///< a pidfd of the game: tells whether the game itself still runs
+        int gameEnd = -1;   ///< a pidfd of the game: tells whether the game itself still runs
+        pid_t session = -1; ///< the session the game was started in
+        std::string mark;   ///< the environment entry of the game and all it started
         std::chrono::steady_clock::time_point started;
     };
     std::map<pid_t, Running> m_running;
+    /// The games endAll asked to end whose firm end is left to endWhatIsLeft.
+    struct FirmEnd {
+        int gameEnd = -1;
+        std::string mark;
+    };
+    std::map<pid_t, FirmEnd> m_firmEnds;
     std::function<Wording()> m_wording;
 };
 

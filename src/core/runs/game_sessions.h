@@ -71,10 +71,7 @@ public:
     static constexpr std::chrono::seconds kGraceToEnd = EmulatorRuns::kGraceToEnd;
 
     /// The firm end: whatever is left of groups is ended at once.
-    static void endWhatIsLeft(const std::vector<pid_t>& groups)
-    {
-        EmulatorRuns::endWhatIsLeft(groups);
-    }
+    void endWhatIsLeft(const std::vector<pid_t>& groups) { m_runs.endWhatIsLeft(groups); }
 
 private:
     std::filesystem::path m_programDir;

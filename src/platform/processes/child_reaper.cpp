@@ -132,6 +132,35 @@ int childEndNotifier()
     return g_notifyPipe[0];
 }
 
+bool whileUnreaped(pid_t pid, const std::function<void()>& act)
+{
+    if (pid <= 0)
+        return false;
+    // The handler may run on this thread too: it must never spin on a slot this thread holds.
+    sigset_t childSignal;
+    sigset_t previousMask;
+    sigemptyset(&childSignal);
+    sigaddset(&childSignal, SIGCHLD);
+    ::pthread_sigmask(SIG_BLOCK, &childSignal, &previousMask);
+    bool held = false;
+    for (Slot& slot : g_children) {
+        if (slot.pid.load() != pid || slot.state.load() != Running)
+            continue;
+        while (slot.busy.exchange(true)) {
+        }
+        // Only a slot's holder waits for its child: while held, nobody collects it.
+        held = slot.pid.load() == pid && slot.state.load() == Running;
+        if (held)
+            act();
+        slot.busy.store(false);
+        break;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    if (held)
+        reapEndedChildren(false); // a child that ended meanwhile is heard now
+    return held;
+}
+
 std::vector<ChildEnd> takeEndedChildren()
 {
     if (g_notifyPipe[0] >= 0) {

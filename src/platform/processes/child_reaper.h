@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <sys/types.h>
 #include <vector>
 
@@ -26,5 +27,11 @@ int childEndNotifier();
 
 /// The children that ended since the last call, with their status; empties the notifier.
 std::vector<ChildEnd> takeEndedChildren();
+
+/// Runs act while pid, a child given to reapWhenDone, cannot be reaped: until act returns, the
+/// child is running or a zombie, so its id, and the id of the group it leads, stay its own and
+/// no other process can take them. False, without running act, when pid was not given to
+/// reapWhenDone or has already been collected: its id may then name another process.
+bool whileUnreaped(pid_t pid, const std::function<void()>& act);
 
 } // namespace tarvenor

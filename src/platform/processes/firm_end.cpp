@@ -46,7 +46,7 @@ bool stateGroupAndSession(pid_t pid, char* state, pid_t* group, pid_t* session)
 
 } // namespace
 
-bool endWhatIsLeftOfGame(int gameEnd, pid_t group)
+bool endWhatIsLeftOfGame(int gameEnd, pid_t group, pid_t session)
 {
     if (group <= 1)
         return false;
@@ -58,8 +58,8 @@ bool endWhatIsLeftOfGame(int gameEnd, pid_t group)
     // game was left, and whose group and session may have the same id, as a leader of its own.
     char state = 0;
     pid_t pgrp = 0;
-    pid_t session = 0;
-    if (stateGroupAndSession(group, &state, &pgrp, &session) && state != 'Z')
+    pid_t sid = 0;
+    if (stateGroupAndSession(group, &state, &pgrp, &sid) && state != 'Z')
         return false;
     bool ended = false;
     DIR* processes = ::opendir("/proc");
@@ -70,22 +70,22 @@ bool endWhatIsLeftOfGame(int gameEnd, pid_t group)
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 1 || pid == group || *end != '\0')
             continue;
-        if (stateGroupAndSession(static_cast<pid_t>(pid), &state, &pgrp, &session) && pgrp == group
-            && session == group)
+        if (stateGroupAndSession(static_cast<pid_t>(pid), &state, &pgrp, &sid) && pgrp == group
+            && sid == session)
             ended = ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 || ended;
     }
     ::closedir(processes);
     return ended;
 }
 
-bool handOverFirmEnd(const std::filesystem::path& keeper, int gameEnd, pid_t group,
-                     std::chrono::milliseconds grace)
+bool handOverFirmEnd(const std::filesystem::path& keeper, int gameEnd, pid_t group, pid_t session,
+                     std::chrono::milliseconds grace, const std::string& mark)
 {
-    if (gameEnd < 0 || group <= 1 || ::access(keeper.c_str(), X_OK) != 0)
+    if (gameEnd < 0 || group <= 1 || session < 0 || ::access(keeper.c_str(), X_OK) != 0)
         return false;
     return startDetachedHelper(keeper,
                                {"tarvenor-log-keeper", "--end-after", std::to_string(grace.count()),
-                                std::to_string(group)},
+                                std::to_string(group), std::to_string(session), mark},
                                {gameEnd});
 }
 

@@ -2,6 +2,7 @@
 #include "platform/processes/spawn_plan.h"
 
 #include "platform/processes/child_reaper.h"
+#include "platform/processes/game_mark.h"
 #include "platform/processes/helper_process.h"
 #include "platform/processes/program_search.h"
 #include "platform/processes/run_log.h"
@@ -52,13 +53,33 @@ std::vector<char*> environmentWith(std::vector<std::string>& own)
     return environment;
 }
 
-/// Starts invocation in a new session, with default signal handling, no blocked signals and
-/// only the standard descriptors. posix_spawn reports the exact reason of a failed exec, and
-/// its vfork-style start copies none of the launcher's memory. The program's output goes
-/// straight into the log, which it appends to: nothing stands between it and the file, and no
-/// pipe can break under it.
-int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
+/// Whether this process has a controlling terminal: it was started from one.
+bool hasTerminal()
 {
+    const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (terminal < 0)
+        return false;
+    ::close(terminal);
+    return true;
+}
+
+/// Starts invocation in a process group of its own, with default signal handling, no blocked
+/// signals and only the standard descriptors. posix_spawn reports the exact reason of a failed
+/// exec, and its vfork-style start copies none of the launcher's memory. The program's output
+/// goes straight into the log, which it appends to: nothing stands between it and the file, and
+/// no pipe can break under it.
+///
+/// A group, not a session, where the launcher has no terminal (started from a desktop menu): a
+/// new session costs the start about 2 ms before the program's exec (the kernel makes a
+/// scheduling group for each new session), and the group alone gives all the game needs. Its
+/// group id is its own, so a quit reaches it and all it did not move away, and what it starts
+/// elsewhere is found by its mark. A launcher started from a terminal starts the game in a
+/// session of its own, without the terminal: in the launcher's session, the game could open the
+/// terminal, be stopped for reading it in the background, and be hung up with it. The session
+/// the game is in goes to *session.
+int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid, pid_t* session)
+{
+    const bool ownSession = hasTerminal();
     SpawnPlan plan(invocation.argv);
     posix_spawn_file_actions_t* actions = plan.actions();
     posix_spawn_file_actions_addchdir_np(actions, invocation.workingDir.c_str());
@@ -71,19 +92,26 @@ int spawnDetached(const Invocation& invocation, int logFd, pid_t* pid)
         posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addclosefrom_np(actions, 3);
-    startWithDefaultSignals(plan.attributes(), POSIX_SPAWN_SETSID);
+    if (!ownSession)
+        posix_spawnattr_setpgroup(plan.attributes(), 0);
+    startWithDefaultSignals(plan.attributes(),
+                            ownSession ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP);
     std::vector<std::string> own = invocation.environment;
     std::vector<char*> environment = environmentWith(own);
-    return plan.spawn(invocation.executable.c_str(), pid, environment.data());
+    const int err = plan.spawn(invocation.executable.c_str(), pid, environment.data());
+    *session = ownSession ? *pid : ::getsid(0);
+    return err;
 }
 
 /// Starts the log keeper beside the game that was just started: in a session of its own, so
 /// that ending the game's group leaves it to trim the game's last output, with the log and a
-/// pidfd of the game, by which it hears the game end. It is reaped when it ends. False when it
-/// did not start; without a pidfd (a kernel before 5.3) it is not started.
-bool startKeeper(const std::filesystem::path& keeper, int logFd, int gameEnd)
+/// pidfd of the game, by which it hears the game end, and the game's mark, by which it finds what
+/// the game left. It is reaped when it ends. False when it did not start; without a pidfd (a
+/// kernel before 5.3) it is not started.
+bool startKeeper(const std::filesystem::path& keeper, int logFd, int gameEnd,
+                 const std::string& mark)
 {
-    return gameEnd >= 0 && startDetachedHelper(keeper, {kLogKeeperName}, {logFd, gameEnd});
+    return gameEnd >= 0 && startDetachedHelper(keeper, {kLogKeeperName, mark}, {logFd, gameEnd});
 }
 
 } // namespace
@@ -215,8 +243,11 @@ StartResult DetachedProcessStarter::start(const Command& command)
     }
     RunLog log = openRunLog(m_programDir);
     pid_t pid = -1;
-    const int err =
-        spawnDetached(invocationFor(command, lookup.found, lookup.kind, wine), log.fd, &pid);
+    Invocation invocation = invocationFor(command, lookup.found, lookup.kind, wine);
+    std::string mark = newGameMark();
+    invocation.environment.push_back(mark);
+    pid_t session = -1;
+    const int err = spawnDetached(invocation, log.fd, &pid, &session);
     if (err != 0) {
         if (log.fd >= 0) {
             ::close(log.fd);
@@ -224,15 +255,14 @@ StartResult DetachedProcessStarter::start(const Command& command)
         }
         return failed(std::string("refused: ") + std::strerror(err), StartProblem::Refused);
     }
-    // Taken before the reaper may collect a game that ends at once: after that, its id could
-    // already name another process.
-    const int gameEnd = log.fd >= 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    // Race-free: the game is this process's own child, and only the reaper collects a child,
+    // only once it was given one. Until reapWhenDone, a game that ended at once stays a zombie,
+    // whose id no other process can take, so the pidfd opened here is the game's own.
+    const int gameEnd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     reapWhenDone(pid);
     const std::filesystem::path keeper = m_helperDir / kLogKeeperName;
     const bool bounded = log.fd >= 0 && canReapAnother() && ::access(keeper.c_str(), X_OK) == 0
-                         && startKeeper(keeper, log.fd, gameEnd);
-    if (gameEnd >= 0)
-        ::close(gameEnd);
+                         && startKeeper(keeper, log.fd, gameEnd, mark);
     publishRunLog(log);
     StartResult result;
     result.started = true;
@@ -240,6 +270,9 @@ StartResult DetachedProcessStarter::start(const Command& command)
     result.program = lookup.found;
     result.throughWine = lookup.kind == ProgramKind::Windows;
     result.windows32 = result.throughWine && lookup.machine == WindowsMachine::I386;
+    result.gameEnd = gameEnd;
+    result.session = session;
+    result.mark = std::move(mark);
     if (log.fd >= 0) {
         result.log = log.path;
         result.logFd = log.fd;

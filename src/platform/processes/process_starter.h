@@ -43,6 +43,15 @@ struct StartResult {
     std::filesystem::path log; ///< where its output goes; empty when it goes nowhere
     int logFd = -1; ///< the log, open for reading; the caller closes it when the process ends
     bool logBounded = false; ///< a log keeper keeps the log within bounds
+    /// A pidfd of the started process, taken before anything could collect it, so that it is
+    /// the started process's own even if that ended at once; -1 without one (a kernel before
+    /// 5.3). The caller closes it.
+    int gameEnd = -1;
+    /// The session the process was started in: the launcher's, or, when the launcher has a
+    /// terminal, the process's own.
+    pid_t session = -1;
+    /// The environment entry that the process and all it starts carry (see newGameMark).
+    std::string mark;
 
     /// A start that did not happen, and why.
     static StartResult refused(std::string why, StartProblem problem = StartProblem::None)
@@ -88,8 +97,8 @@ Invocation invocationFor(const Command& command, const std::filesystem::path& pr
 inline constexpr const char* kLogKeeperName = "tarvenor-log-keeper";
 
 /// Starts programs found in the program directory, then on PATH (never in the current
-/// directory), in their own session and folder, without the launcher's open files and without a
-/// shell. A Windows program is started through wine.
+/// directory), in their own process group and folder, without the launcher's open files and without
+/// a shell. A Windows program is started through wine.
 
 class DetachedProcessStarter : public ProcessStarter {
 public:
@@ -100,7 +109,8 @@ public:
     /// The program's output goes straight to a fresh emulator.log (see openRunLog), never to a
     /// pipe that would end with the launcher. The log keeper beside the launcher, where there is
     /// one, is started after the program and keeps the file within bounds from beside it; it
-    /// outlives the launcher, and ends when the program ends.
+    /// outlives the launcher, and when the program ends, it ends what the program left running
+    /// (see endMarkedProcesses), then itself.
     StartResult start(const Command& command) override;
 
     /// Where the log keeper is, when not in programDir: a system install keeps its programs
