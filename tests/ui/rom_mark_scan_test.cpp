@@ -6,6 +6,7 @@
 #include "core/roms/rom_scan_report.h"
 #include "rom_fixture.h"
 #include "temp_dir.h"
+#include "ui/helper_reaping.h"
 #include "ui/rom_mark_scan.h"
 
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sched.h>
 #include <spawn.h>
 #include <sstream>
@@ -335,6 +337,34 @@ TEST_F(RomMarkScanSteps, AScannerThatDiesOrStopsIsStartedAgain)
         EXPECT_TRUE(QTest::qWaitFor([&] { return stateOf(first) == '\0'; }, 20000))
             << "the first one ended and reaped";
     }
+}
+
+// A scanner stuck in a dying disk outlives SIGKILL, and each one started after it sticks at the
+// same spot: while two that were ended have not gone, no other starts, and the next starts once
+// one of them is gone. Here every start stops and is taken for stuck, and those ended are made
+// to look as if they could not end until the test lets them.
+TEST_F(RomMarkScanSteps, NoScannerStartsWhileTwoEndedOnesHaveNotGone)
+{
+    struct Hold {
+        Hold() { ui::holdReapingForTest(true); }
+        ~Hold() { ui::holdReapingForTest(false); }
+    };
+    auto hold = std::make_unique<Hold>();
+    onStart("scan", "kill -STOP $$\n");
+    const auto scan = startScan({100, 10, 10});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pidsOf("scan").size() >= 2; }, 20000));
+    const pid_t second = pidsOf("scan").at(1);
+    // Ended, and not reaped while held.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stateOf(second) == 'Z'; }, 20000));
+    // Without a bound, the next one would be started 10 ms after that.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return pidsOf("scan").size() > 2; }, 1500))
+        << "a third started while two ended ones had not gone";
+    EXPECT_EQ(pidsOf("scan").size(), 2u);
+
+    hold.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pidsOf("scan").size() > 2; }, 30000))
+        << "started again once one had gone";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stateOf(second) == '\0'; }, 30000));
 }
 
 // A place that ends the scanner twice, the same each time, is left out of the next starts, so
