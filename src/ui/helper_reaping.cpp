@@ -19,33 +19,50 @@ namespace {
 constexpr int kReapMs = 500;
 constexpr int kReapMostMs = 60000;
 
-void reapLater(QObject* context, pid_t helper, int afterMs)
+bool g_holdReaping = false;
+
+bool reapedNow(pid_t helper)
+{
+    return !g_holdReaping && reapIfEnded(helper);
+}
+
+void reapLater(QObject* context, pid_t helper, int afterMs, std::function<void()> reaped)
 {
     // A helper stuck in a mount that never answers cannot end even when killed: it is looked for
-    // less and less often, so that the launcher stays idle meanwhile.
-    QTimer::singleShot(afterMs, context, [context, helper, afterMs] {
-        if (!reapIfEnded(helper))
-            reapLater(context, helper, std::min(afterMs * 2, kReapMostMs));
+    // less and less often, so that the launcher stays idle meanwhile. Its id stays its own until
+    // it is reaped here, and it is never signalled by that id after that.
+    QTimer::singleShot(afterMs, context, [context, helper, afterMs, reaped = std::move(reaped)] {
+        if (!reapedNow(helper))
+            reapLater(context, helper, std::min(afterMs * 2, kReapMostMs), std::move(reaped));
+        else if (reaped)
+            reaped();
     });
 }
 
 } // namespace
 
-void endHelper(QObject* context, pid_t helper)
+bool endHelper(QObject* context, pid_t helper, std::function<void()> reaped)
 {
-    if (helper <= 0 || reapIfEnded(helper))
-        return;
+    if (helper <= 0 || reapedNow(helper))
+        return false;
     ::kill(helper, SIGKILL);
-    reapLater(context, helper, kReapMs);
+    reapLater(context, helper, kReapMs, std::move(reaped));
+    return true;
 }
 
-void stopHelper(QObject* context, QSocketNotifier*& output, pid_t& helper)
+bool stopHelper(QObject* context, QSocketNotifier*& output, pid_t& helper,
+                std::function<void()> reaped)
 {
     if (!output)
-        return;
+        return false;
     ::close(static_cast<int>(output->socket()));
     delete std::exchange(output, nullptr);
-    endHelper(context, std::exchange(helper, -1));
+    return endHelper(context, std::exchange(helper, -1), std::move(reaped));
+}
+
+void holdReapingForTest(bool hold)
+{
+    g_holdReaping = hold;
 }
 
 } // namespace tarvenor::ui

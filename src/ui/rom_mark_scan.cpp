@@ -32,6 +32,10 @@ constexpr std::size_t kMostReportBytes = 16 * 1024 * 1024;
 // that come close together start one scan.
 constexpr int kSettleMs = 250;
 
+// A scanner stuck in a dying disk outlives SIGKILL, and one started after it sticks at the same
+// spot: while this many that were ended have not gone yet, no other starts.
+constexpr int kMostUnended = 2;
+
 std::int64_t nowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -119,6 +123,11 @@ void RomMarkScan::start(bool onlyIfPlaceChanged)
     }
     // A change does not wait for a scanner due to start again: it may be what mends it.
     m_restart->stop();
+    if (m_unended >= kMostUnended) {
+        // Started once one of those ended is gone.
+        (onlyIfPlaceChanged ? m_recheckAgain : m_scanAgain) = true;
+        return;
+    }
     if (std::exchange(m_scanAgain, false))
         onlyIfPlaceChanged = false;
     // Archives are read by a program of their own: a slow disk or a large folder never holds
@@ -133,6 +142,8 @@ void RomMarkScan::start(bool onlyIfPlaceChanged)
 
 void RomMarkScan::startDeepCheck()
 {
+    if (m_unended >= kMostUnended)
+        return; // still due, started once one of those ended is gone
     m_deepDue = false;
     startHelperWith(true, {m_programDir.native(), m_langfilename});
 }
@@ -235,7 +246,13 @@ void RomMarkScan::stopHelper()
 {
     // The scanner has written its last, or is stuck: either way it is not waited for here. One
     // still running is asked to end and reaped later.
-    ui::stopHelper(this, m_output, m_helper);
+    const bool unended = ui::stopHelper(this, m_output, m_helper, [this] {
+        --m_unended;
+        if (!m_restart->isActive())
+            goOn();
+    });
+    if (unended)
+        ++m_unended;
 }
 
 void RomMarkScan::take(const RomScan& scan)

@@ -33,7 +33,8 @@ namespace tarvenor::ui {
 /// they are. A scanner that ends without its last word (killed, out of memory) or is stuck
 /// (stopped, or no sign of work for a long time) is ended and started again after a wait that
 /// grows while it gets nowhere; a place that ended it twice is left out and named in its
-/// title's mark.
+/// title's mark. While two that were ended have not gone yet (stuck in a dying disk, SIGKILL
+/// cannot end them), no other is started until one of them has.
 class RomMarkScan : public QObject {
     Q_OBJECT
 public:
@@ -97,6 +98,7 @@ private:
     bool m_gameRunning = false;
     std::filesystem::path m_scanner;
     pid_t m_helper = -1;                 ///< the scanner under way
+    int m_unended = 0;                   ///< scanners ended here that are not gone yet
     QSocketNotifier* m_output = nullptr; ///< its report, as it comes
     std::string m_report;
 };

@@ -6,6 +6,7 @@
 #include "core/roms/rom_scan_report.h"
 #include "rom_fixture.h"
 #include "temp_dir.h"
+#include "ui/helper_reaping.h"
 #include "ui/rom_mark_scan.h"
 
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sched.h>
 #include <spawn.h>
 #include <sstream>
@@ -49,6 +51,22 @@ bool ended(pid_t pid)
 {
     const char state = stateOf(pid);
     return state == '\0' || state == 'Z' || state == 'X';
+}
+
+/// Ended, or with SIGKILL waiting: a frozen process keeps it pending until it is thawed.
+bool endedOrKilled(pid_t pid)
+{
+    if (ended(pid))
+        return true;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+            const unsigned long long pending = std::stoull(line.substr(7), nullptr, 16);
+            if (pending & (1ULL << (SIGKILL - 1)))
+                return true;
+        }
+    }
+    return false;
 }
 
 class RomMarkScanSteps : public ::testing::Test {
@@ -193,6 +211,8 @@ protected:
         return scan;
     }
 
+    void expectNoThirdUntilOneGoes(const std::string& stick, const std::function<void()>& letGo);
+
     TempDir program;
     TempDir data;
     std::filesystem::path disks = data / "disks";
@@ -335,6 +355,67 @@ TEST_F(RomMarkScanSteps, AScannerThatDiesOrStopsIsStartedAgain)
         EXPECT_TRUE(QTest::qWaitFor([&] { return stateOf(first) == '\0'; }, 20000))
             << "the first one ended and reaped";
     }
+}
+
+// A scanner stuck in a dying disk outlives SIGKILL, and each one started after it sticks at the
+// same spot: while two that were ended have not gone, no other starts, and the next starts once
+// one of them is gone. Here the first two starts stick, are taken for stuck and ended, and cannot
+// end until the test lets them: letGo.
+void RomMarkScanSteps::expectNoThirdUntilOneGoes(const std::string& stick,
+                                                 const std::function<void()>& letGo)
+{
+    onStart("scan", "if [ $n -le 2 ]; then " + stick + "; fi\n");
+    const auto scan = startScan({100, 10, 10});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pidsOf("scan").size() >= 2; }, 20000));
+    const pid_t second = pidsOf("scan").at(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return endedOrKilled(second); }, 20000));
+    // Without a bound, the next one would be started 10 ms after that.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return pidsOf("scan").size() > 2; }, 1500))
+        << "a third started while two ended ones had not gone";
+    EXPECT_EQ(pidsOf("scan").size(), 2u);
+
+    letGo();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pidsOf("scan").size() > 2; }, 30000))
+        << "started again once one had gone";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stateOf(second) == '\0'; }, 30000)) << "reaped";
+}
+
+// Those ended are made to look as if they could not end.
+TEST_F(RomMarkScanSteps, NoScannerStartsWhileTwoEndedOnesHaveNotGone)
+{
+    struct Hold {
+        Hold() { ui::holdReapingForTest(true); }
+        ~Hold() { ui::holdReapingForTest(false); }
+    };
+    auto hold = std::make_unique<Hold>();
+    expectNoThirdUntilOneGoes("kill -STOP $$", [&] { hold.reset(); });
+}
+
+// Frozen by the cgroup freezer, a process outlives SIGKILL until it is thawed, as one in a dying
+// disk does.
+TEST_F(RomMarkScanSteps, NoScannerStartsWhileTwoFrozenOnesHaveNotGone)
+{
+    struct Freezer {
+        std::filesystem::path group =
+            "/sys/fs/cgroup/freezer/tarvenor-test-" + std::to_string(::getpid());
+        bool made = ::mkdir(group.c_str(), 0755) == 0;
+        void set(const char* state) const { std::ofstream(group / "freezer.state") << state; }
+        ~Freezer()
+        {
+            if (!made)
+                return;
+            set("THAWED");
+            // The killed ones leave the group as they end.
+            (void)QTest::qWaitFor([&] { return ::rmdir(group.c_str()) == 0; }, 20000);
+        }
+    };
+    const Freezer freezer;
+    if (!freezer.made)
+        GTEST_SKIP() << "no cgroup freezer to make a scanner that outlives SIGKILL";
+    const std::string group = freezer.group.string();
+    expectNoThirdUntilOneGoes("echo $$ > '" + group + "/tasks'; echo FROZEN > '" + group
+                                  + "/freezer.state'; sleep 1",
+                              [&] { freezer.set("THAWED"); });
 }
 
 // A place that ends the scanner twice, the same each time, is left out of the next starts, so
