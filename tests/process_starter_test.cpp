@@ -742,3 +742,52 @@ TEST(GameMark, OnlyWhatCarriesTheGamesOwnMarkIsSignalled)
         EXPECT_EQ(WTERMSIG(status), cases[i].signalled ? SIGTERM : SIGKILL);
     }
 }
+
+// Wine's own processes of a prefix carry the mark of the game that first started Wine in it, but
+// serve every other game there too: they are left for Wine to end. A program of the game's with a
+// service's name, or a Wine program that is no service, is ended with the game.
+TEST(GameMark, WinesSharedProcessesAreLeftToWine)
+{
+    const std::string mark = newGameMark();
+    TempDir folder;
+    struct Case {
+        const char* file;    // the program's file name, which the system keeps as its name
+        const char* started; // its first argument, as Wine gives it
+        bool signalled;
+    };
+    const std::vector<Case> cases{
+        {"wineserver64", "/usr/lib/wine/wineserver64", false},
+        {"services.exe", "C:\\windows\\system32\\services.exe", false},
+        {"winedevice.exe", "C:\\WINDOWS\\system32\\winedevice.exe", false},
+        {"explorer.exe", "C:\\windows\\system32\\explorer.exe", false},
+        {"cmd.exe", "C:\\windows\\system32\\cmd.exe", true},
+        {"explorer.exe", "C:\\games\\explorer.exe", true},
+        {"cps2mame.exe", "C:\\windows\\system32\\services.exe", true},
+    };
+    std::vector<pid_t> pids;
+    for (const Case& c : cases) {
+        const std::filesystem::path program = folder / std::to_string(pids.size()) / c.file;
+        std::filesystem::create_directories(program.parent_path());
+        std::filesystem::create_symlink("/bin/sleep", program);
+        std::string entry = mark;
+        char* argv[] = {const_cast<char*>(c.started), const_cast<char*>("600"), nullptr};
+        char* envp[] = {entry.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp), 0);
+        pids.push_back(pid);
+    }
+    for (const pid_t pid : pids) {
+        const std::string environ = "/proc/" + std::to_string(pid) + "/environ";
+        for (int look = 0; look < 3000 && readFile(environ).empty(); ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(signalMarkedProcesses(mark, SIGTERM), 3);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].file) + " started as " + cases[i].started);
+        if (!cases[i].signalled)
+            ::kill(pids[i], SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pids[i], &status, 0), pids[i]);
+        EXPECT_EQ(WTERMSIG(status), cases[i].signalled ? SIGTERM : SIGKILL);
+    }
+}

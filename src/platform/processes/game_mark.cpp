@@ -1,5 +1,7 @@
 #include "platform/processes/game_mark.h"
 
+#include "platform/text/ascii.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -37,14 +39,39 @@ std::string readSmall(const std::string& path, std::size_t limit)
     return bytes;
 }
 
-/// Wine's shared server: its name, as the system keeps it, starts with "wineserver"
-/// (wineserver, wineserver64).
-bool isWineServer(const std::string& proc)
+/// Whether the process at proc is one of Wine's own, shared by every program of its prefix.
+bool isWineShared(const std::string& proc)
 {
-    return readSmall(proc + "/comm", 64).starts_with("wineserver");
+    std::string comm = readSmall(proc + "/comm", 64);
+    if (!comm.empty() && comm.back() == '\n')
+        comm.pop_back();
+    const std::string arguments = readSmall(proc + "/cmdline", 4096);
+    return isWineSharedProcess(comm, arguments.substr(0, arguments.find('\0')));
 }
 
 } // namespace
+
+bool isWineSharedProcess(std::string_view comm, std::string_view program)
+{
+    if (comm.starts_with("wineserver"))
+        return true;
+    // Wine starts these for the prefix when its first program starts, and ends them once the
+    // last one has gone; ending them with one game breaks every other game in the prefix.
+    static constexpr std::string_view kServices[] = {
+        "services.exe", "explorer.exe", "winedevice.exe",
+        "plugplay.exe", "svchost.exe",  "rpcss.exe",
+    };
+    static constexpr std::string_view kSystemFolder = "c:\\windows\\system32\\";
+    const std::string lower = asciiLower(program);
+    if (!lower.starts_with(kSystemFolder))
+        return false;
+    const std::string_view name = std::string_view(lower).substr(kSystemFolder.size());
+    for (const std::string_view service : kServices) {
+        if (name == service && comm == service)
+            return true;
+    }
+    return false;
+}
 
 std::string newGameMark()
 {
@@ -115,7 +142,7 @@ int signalMarkedProcesses(std::string_view mark, int signal)
         const std::string proc = "/proc/" + std::to_string(pid);
         // An ended process (a zombie) has no environment left.
         if (environmentHoldsMark(readSmall(proc + "/environ", kMaxEnvironmentBytes), mark)
-            && !isWineServer(proc)
+            && !isWineShared(proc)
             && ::syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0) == 0)
             ++signalled;
         ::close(process);

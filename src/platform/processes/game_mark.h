@@ -18,11 +18,17 @@ std::string newGameMark();
 /// Whether the environment block environ (entries each ended by a NUL) holds the entry mark.
 bool environmentHoldsMark(std::string_view environ, std::string_view mark);
 
+/// Whether a process named comm, started as program (its first argument), is one of Wine's own
+/// shared by every program of a prefix: its server (wineserver), or a service Wine starts in the
+/// prefix's system folder (services.exe, explorer.exe, winedevice.exe...). Wine ends them itself
+/// once no program of the prefix is left.
+bool isWineSharedProcess(std::string_view comm, std::string_view program);
+
 /// Sends signal (0 only counts) to every live process whose environment holds mark, but this one
-/// and Wine's shared server (wineserver), which serves other Wine programs too and ends by itself
-/// once none is left. Each process is opened as a pidfd before its environment is read, and
-/// signalled through it: a process that ended meanwhile is never confused with one that took its
-/// id. How many processes were signalled.
+/// and Wine's shared processes (see isWineSharedProcess), which serve other Wine programs too and
+/// end by themselves once none is left. Each process is opened as a pidfd before its environment is
+/// read, and signalled through it: a process that ended meanwhile is never confused with one that
+/// took its id. How many processes were signalled.
 int signalMarkedProcesses(std::string_view mark, int signal);
 
 /// Ends everything left of the game marked mark: asks it to end (SIGTERM), gives it up to grace,
