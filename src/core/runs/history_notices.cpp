@@ -73,6 +73,9 @@ std::optional<std::string> HistoryNotices::onRead(const WriteOutcome& outcome,
     if (outcome.problem == SaveProblem::TooLarge)
         return say(Text::HistoryNotRead, {outcome.file}) + "\n\n" + say(Text::ReasonHistoryTooLarge)
                + "\n\n" + say(Text::NextHistoryTooLarge);
+    if (outcome.problem == SaveProblem::NotAFile)
+        return say(Text::HistoryNotRead, {outcome.file}) + "\n\n" + say(Text::ReasonHistoryNotAFile)
+               + "\n\n" + say(Text::NextHistoryRead);
     // Any other reason is the system's own words, which name the file themselves.
     return say(Text::HistoryNotRead, {outcome.failure}) + "\n\n" + say(Text::NextHistoryRead);
 }

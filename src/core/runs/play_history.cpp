@@ -179,6 +179,7 @@ PlayHistory::Library PlayHistory::readLibrary() const
     if (file.failed()) {
         library.failure = file.failure();
         library.tooLarge = file.tooLarge();
+        library.notAFile = file.notAFile();
         return library;
     }
     file.forEachEntry(onEntry, onSection);

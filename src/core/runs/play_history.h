@@ -52,6 +52,7 @@ public:
         /// The file exists but could not be read, and why: nothing above comes from it.
         std::string failure;
         bool tooLarge = false; ///< not read: larger than a read takes into memory
+        bool notAFile = false; ///< not read: a FIFO or the like has the file's name
     };
     Library readLibrary() const;
 

@@ -92,8 +92,9 @@ void PlayHistoryKeeper::read()
             kept.outcome.stored = library->failure.empty();
             if (!kept.outcome.stored) {
                 kept.outcome.failure = library->failure;
-                kept.outcome.problem =
-                    library->tooLarge ? SaveProblem::TooLarge : SaveProblem::Other;
+                kept.outcome.problem = library->tooLarge   ? SaveProblem::TooLarge
+                                       : library->notAFile ? SaveProblem::NotAFile
+                                                           : SaveProblem::Other;
                 kept.outcome.file = path().string();
             }
             kept.library = std::move(library);

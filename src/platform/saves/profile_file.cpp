@@ -56,6 +56,7 @@ struct FileBytes {
     std::string bytes;
     std::string failure;
     bool tooLarge = false; ///< failed: the file is larger than a read takes into memory
+    bool notAFile = false; ///< failed: something that is no regular file has the file's name
     struct stat st {};     ///< of the file read
 };
 
@@ -78,6 +79,7 @@ FileBytes readOpenFile(int fd, off_t maxBytes = kMaxProfileBytes)
     if (!S_ISREG(st.st_mode)) {
         result.state = FileState::Failed;
         result.failure = "not a regular file";
+        result.notAFile = true;
         return result;
     }
     if (st.st_size > maxBytes) {
@@ -312,6 +314,7 @@ SavedProfile::SavedProfile(const std::filesystem::path& file) : m_file(file)
     m_readable = content.state != FileState::Failed;
     m_present = content.state == FileState::Read;
     m_tooLarge = content.tooLarge;
+    m_notAFile = content.notAFile;
     m_bytes = std::move(content.bytes);
     m_failure = std::move(content.failure);
 }

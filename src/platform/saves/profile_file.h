@@ -48,12 +48,15 @@ public:
     std::string failure() const { return m_file.string() + ": " + m_failure; }
     /// Could not be read: the file is larger than a read takes into memory.
     bool tooLarge() const { return m_tooLarge; }
+    /// Could not be read: something that is no regular file or folder has the file's name.
+    bool notAFile() const { return m_notAFile; }
 
 private:
     std::filesystem::path m_file;
     bool m_readable = true;
     bool m_present = false;
     bool m_tooLarge = false;
+    bool m_notAFile = false;
     std::string m_bytes;
     std::string m_failure;
 };
