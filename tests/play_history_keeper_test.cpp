@@ -4,6 +4,7 @@
 #include "core/catalogue/catalogue.h"
 #include "core/runs/history_notices.h"
 #include "core/runs/play_history_keeper.h"
+#include "core/texts/language_file.h"
 #include "platform/saves/profile_file.h"
 #include "temp_dir.h"
 
@@ -151,6 +152,92 @@ TEST(PlayHistoryKeeper, TellsWhyAPlayWasNotStored)
         EXPECT_EQ(*notice, english(Text::PlayNotKept, {outcome.file}) + "\n\n" + english(c.reason)
                                + "\n\n" + english(Text::NextPlay));
         EXPECT_FALSE(notices.onKept(told.kept[0]).has_value()) << "the same failure again";
+    }
+}
+
+// A history file larger than a read takes in is told in the player's own words, once for the
+// reads and once for the plays, with a step that mends it: the file can be written to already.
+TEST(PlayHistoryKeeper, TellsOfAFileTooLargeToReadInThePlayersWords)
+{
+    TempDir dir;
+    const std::filesystem::path file = dir / kPlayHistoryFileName;
+    writeFile(file, "[Plays]\r\nsfa=1,60,2026-12-14\r\n[Favourites]\r\nsfa=1\r\n");
+    // Sparse: past the 64 MB a read takes in, at no cost on disk.
+    ASSERT_EQ(::truncate(file.c_str(), off_t{64} * 1024 * 1024 + 1), 0);
+    const std::string before = readFile(file).substr(0, 64);
+    Told told;
+    {
+        PlayHistoryKeeper keeper(dir.path());
+        keeper.setListener(told.listener());
+        keeper.read();
+        keeper.finish();
+        keeper.addPlay(3, 60, "2026-12-14");
+        keeper.read();
+        keeper.finish();
+    }
+    ASSERT_EQ(told.kept.size(), 3u);
+    EXPECT_EQ(readFile(file).substr(0, 64), before) << "the file stays as it was";
+    for (const PlayHistoryKeeper::Kept& kept : told.kept) {
+        EXPECT_FALSE(kept.outcome.stored);
+        EXPECT_EQ(kept.outcome.problem, SaveProblem::TooLarge) << kept.outcome.failure;
+        EXPECT_EQ(kept.outcome.file, file.string());
+    }
+    ASSERT_TRUE(told.kept[0].library);
+    EXPECT_FALSE(told.kept[0].library->failure.empty());
+
+    const LanguageFiles languages(TARVENOR_SOURCE_DIR);
+    for (const char* language :
+         {"english.dat", "deutsch.dat", "francais.dat", "espanol.dat", "nihongo.dat"}) {
+        SCOPED_TRACE(language);
+        const Wording say = Wording::read(languages, language);
+        const auto wording = [&say] { return say; };
+        HistoryNotices notices;
+        const std::optional<std::string> unread = notices.onKept(told.kept[0], wording);
+        ASSERT_TRUE(unread.has_value());
+        EXPECT_EQ(*unread, say(Text::HistoryNotRead, {file.string()}) + "\n\n"
+                               + say(Text::ReasonHistoryTooLarge) + "\n\n"
+                               + say(Text::NextHistoryTooLarge));
+        const std::optional<std::string> lost = notices.onKept(told.kept[1], wording);
+        ASSERT_TRUE(lost.has_value());
+        EXPECT_EQ(*lost, say(Text::PlayNotKept, {file.string()}) + "\n\n"
+                             + say(Text::ReasonHistoryTooLarge) + "\n\n"
+                             + say(Text::NextHistoryTooLarge));
+        for (const std::string& notice : {*unread, *lost}) {
+            EXPECT_EQ(notice.find("too large"), std::string::npos) << notice;
+            EXPECT_EQ(notice.find("written to"), std::string::npos) << notice;
+        }
+        EXPECT_FALSE(notices.onKept(told.kept[2], wording).has_value()) << "read again";
+    }
+}
+
+// A read that fails is told once while it fails for the same reason, again after one that read;
+// a reason the launcher has no words for is the system's own.
+TEST(HistoryNotices, TellAFailedReadOnce)
+{
+    auto read = [](SaveProblem problem) {
+        PlayHistoryKeeper::Kept one;
+        one.outcome.stored = problem == SaveProblem::None;
+        one.outcome.problem = problem;
+        if (!one.outcome.stored) {
+            one.outcome.failure = "/p/tarvenor-plays.cfg: Permission denied";
+            one.outcome.file = "/p/tarvenor-plays.cfg";
+        }
+        return one;
+    };
+    const Wording english;
+    const std::string unreadable =
+        english(Text::HistoryNotRead, {"/p/tarvenor-plays.cfg: Permission denied"}) + "\n\n"
+        + english(Text::NextHistoryRead);
+    const std::pair<PlayHistoryKeeper::Kept, std::optional<std::string>> steps[] = {
+        {read(SaveProblem::None), std::nullopt},  {read(SaveProblem::Other), unreadable},
+        {read(SaveProblem::Other), std::nullopt}, {read(SaveProblem::None), std::nullopt},
+        {read(SaveProblem::Other), unreadable},
+    };
+    HistoryNotices notices;
+    int number = 0;
+    for (const auto& [kept, notice] : steps) {
+        SCOPED_TRACE(number++);
+        EXPECT_EQ(notices.onKept(kept), notice);
     }
 }
 

@@ -800,6 +800,7 @@ TEST_F(MainWindow, APlayThatCannotBeKeptIsTold)
         const char* name;
         std::function<int()> spoil; ///< a descriptor to close afterwards
         const char* reason;
+        bool unreadable = false; ///< the history cannot be read either, which is told first
     };
     const Case cases[] = {
         {"a directory in the history's place",
@@ -813,7 +814,7 @@ TEST_F(MainWindow, APlayThatCannotBeKeptIsTold)
              ::mkfifo((dir / "tarvenor-plays.cfg").c_str(), 0644);
              return -1;
          },
-         "such as a folder, stands where Tarvenor keeps what you played"},
+         "such as a folder, stands where Tarvenor keeps what you played", true},
         {"another user holding the folder's lock",
          [&] {
              const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -834,8 +835,16 @@ TEST_F(MainWindow, APlayThatCannotBeKeptIsTold)
         form->show();
         clickRow(2);
         click(form.get(), "Command1");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 15000));
-        ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+        const qsizetype count = c.unreadable ? 2 : 1;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return messages.size() >= count; }, 15000));
+        ASSERT_EQ(messages.size(), count) << messages.join("|").toStdString();
+        if (c.unreadable) {
+            EXPECT_TRUE(messages[0].startsWith("Your play history could not be read"))
+                << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(c.reason)) << messages[0].toStdString();
+            EXPECT_FALSE(messages[0].contains("not a regular file")) << messages[0].toStdString();
+            messages.removeFirst();
+        }
         EXPECT_TRUE(
             messages[0].startsWith("What you just played could not be added to your play history: "
                                    + QString::fromStdString((dir / "tarvenor-plays.cfg").string())))

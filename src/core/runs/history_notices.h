@@ -12,7 +12,8 @@ namespace tarvenor {
 /// Decides when the player hears that the play history could not be saved, as the settings'
 /// save notices do: what was not kept, why, and what happens next. A notice comes for the first
 /// failure, again after a save that wrote the file or for another reason, and never while the
-/// same failure repeats.
+/// same failure repeats. A read of the file that fails is told as well, once while it keeps
+/// failing for the same reason.
 class HistoryNotices {
 public:
     /// playersOwnFolder: the history is in the player's own folder of a system install.
@@ -24,7 +25,12 @@ public:
                                       const std::function<Wording()>& wording = {});
 
 private:
-    std::string m_lastFailure; ///< what failed and why; empty after a save that wrote the file
+    /// A read of the file: a notice when it could not be read, once for each reason.
+    std::optional<std::string> onRead(const WriteOutcome& outcome,
+                                      const std::function<Wording()>& wording);
+
+    std::string m_lastReadFailure; ///< why the last read failed; empty after one that did not
+    std::string m_lastFailure;     ///< what failed and why; empty after a save that wrote the file
     bool m_playersOwnFolder = false;
 };
 

@@ -175,7 +175,14 @@ PlayHistory::Library PlayHistory::readLibrary() const
             library.favourites[row] = value == "1";
         }
     };
-    SavedProfile(m_path).forEachEntry(onEntry, onSection);
+    const SavedProfile file(m_path);
+    if (file.failed()) {
+        library.failure = file.failure();
+        library.tooLarge = file.tooLarge();
+        library.notAFile = file.notAFile();
+        return library;
+    }
+    file.forEachEntry(onEntry, onSection);
     return library;
 }
 

@@ -49,6 +49,10 @@ public:
         std::array<std::optional<PlayRecord>, kCatalogueSize> plays;
         std::array<bool, kCatalogueSize> favourites{};
         LibraryChoice choice;
+        /// The file exists but could not be read, and why: nothing above comes from it.
+        std::string failure;
+        bool tooLarge = false; ///< not read: larger than a read takes into memory
+        bool notAFile = false; ///< not read: a FIFO or the like has the file's name
     };
     Library readLibrary() const;
 

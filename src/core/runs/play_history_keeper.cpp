@@ -88,8 +88,16 @@ void PlayHistoryKeeper::read()
     push(
         [this] {
             Kept kept;
-            kept.outcome.stored = true;
-            kept.library = std::make_shared<const PlayHistory::Library>(m_history.readLibrary());
+            auto library = std::make_shared<const PlayHistory::Library>(m_history.readLibrary());
+            kept.outcome.stored = library->failure.empty();
+            if (!kept.outcome.stored) {
+                kept.outcome.failure = library->failure;
+                kept.outcome.problem = library->tooLarge   ? SaveProblem::TooLarge
+                                       : library->notAFile ? SaveProblem::NotAFile
+                                                           : SaveProblem::Other;
+                kept.outcome.file = path().string();
+            }
+            kept.library = std::move(library);
             return kept;
         },
         true);

@@ -27,7 +27,7 @@ public:
         enum class Job { Read, Play, Favourite, Choice };
         Job job = Job::Read;
         int row = -1;         ///< the row played or marked
-        WriteOutcome outcome; ///< a save's outcome; stored for a read
+        WriteOutcome outcome; ///< a save's outcome; for a read, not stored when unreadable
         /// What the file keeps, for a read.
         std::shared_ptr<const PlayHistory::Library> library;
     };

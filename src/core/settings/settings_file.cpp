@@ -16,6 +16,8 @@ SaveProblem saveProblemOf(const ProfileWrite& write)
         return SaveProblem::NotAFile;
     if (write.mayBeTorn)
         return SaveProblem::MayBeTorn;
+    if (write.tooLarge)
+        return SaveProblem::TooLarge;
     switch (write.error) {
     case EACCES:
     case EPERM:

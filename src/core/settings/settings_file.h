@@ -33,6 +33,8 @@ enum class SaveProblem {
     /// Another user's save was cut short, and whether that user may write the file cannot be
     /// checked: the file may be half written, and is left as it is
     MayBeTorn,
+    /// The file is larger than a save reads into memory
+    TooLarge,
     Other
 };
 

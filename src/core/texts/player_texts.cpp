@@ -174,6 +174,16 @@ const std::array<TextEntry, kTextCount> kTextTable{{
      "played. Move it out of the way."},
     {Text::NextPlay, "next_play",
      "The games you play next are counted again once the file can be written to."},
+    {Text::HistoryNotRead, "history_not_read",
+     "Your play history could not be read, so the list shows no plays or favourites from it: %1"},
+    {Text::ReasonHistoryTooLarge, "reason_history_too_large",
+     "The file has grown larger than Tarvenor can read, so nothing can be read from it or added "
+     "to it."},
+    {Text::NextHistoryTooLarge, "next_history_too_large",
+     "Move the file out of the way or delete it: Tarvenor then starts a new play history, and "
+     "what you play and choose from then on is kept."},
+    {Text::NextHistoryRead, "next_history_read",
+     "Your plays and favourites are shown again once the file can be read."},
 }};
 
 const std::array<CountedEntry, kCountedCount> kCountedTable{{

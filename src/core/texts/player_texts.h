@@ -137,6 +137,12 @@ enum class Text : std::uint8_t {
     ReasonHistoryHeld,
     ReasonHistoryNotAFile,
     NextPlay,
+    // The notice after the play history could not be read, and the words for a history file
+    // too large to read or save.
+    HistoryNotRead,
+    ReasonHistoryTooLarge,
+    NextHistoryTooLarge,
+    NextHistoryRead,
     Count
 };
 

@@ -55,7 +55,9 @@ struct FileBytes {
     FileState state = FileState::Missing;
     std::string bytes;
     std::string failure;
-    struct stat st {}; ///< of the file read
+    bool tooLarge = false; ///< failed: the file is larger than a read takes into memory
+    bool notAFile = false; ///< failed: something that is no regular file has the file's name
+    struct stat st {};     ///< of the file read
 };
 
 // The unlocked look of a save is worth it only where reading the file is cheap: a large file
@@ -77,11 +79,13 @@ FileBytes readOpenFile(int fd, off_t maxBytes = kMaxProfileBytes)
     if (!S_ISREG(st.st_mode)) {
         result.state = FileState::Failed;
         result.failure = "not a regular file";
+        result.notAFile = true;
         return result;
     }
     if (st.st_size > maxBytes) {
         result.state = FileState::Failed;
         result.failure = "file is too large";
+        result.tooLarge = true;
         return result;
     }
     result.st = st;
@@ -106,6 +110,7 @@ FileBytes readOpenFile(int fd, off_t maxBytes = kMaxProfileBytes)
         if (filled > static_cast<std::size_t>(kMaxProfileBytes)) {
             result.state = FileState::Failed;
             result.failure = "file is too large";
+            result.tooLarge = true;
             return result;
         }
     }
@@ -308,6 +313,8 @@ SavedProfile::SavedProfile(const std::filesystem::path& file) : m_file(file)
     FileBytes content = readSavedFile(followLinks(file).value_or(file));
     m_readable = content.state != FileState::Failed;
     m_present = content.state == FileState::Read;
+    m_tooLarge = content.tooLarge;
+    m_notAFile = content.notAFile;
     m_bytes = std::move(content.bytes);
     m_failure = std::move(content.failure);
 }
@@ -406,7 +413,11 @@ ProfileWrite writeProfileStrings(const std::filesystem::path& file,
             const FileBytes old = readSavedFile(*target);
             if (old.state == FileState::Read && withAll(old.bytes) == old.bytes)
                 return unchangedWrite();
-            return failedWrite(file, errnoText(err), err);
+            ProfileWrite failed = failedWrite(file, errnoText(err), err);
+            // A file that cannot be read because of its size cannot be saved either, whatever
+            // else keeps it from being opened.
+            failed.tooLarge = old.tooLarge;
+            return failed;
         }
         held.emplace(fd);
         const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -477,8 +488,11 @@ ProfileWrite writeProfileStrings(const std::filesystem::path& file,
             return failedWrite(file, put.failure, EIO);
         old = readOpenFile(held->get());
     }
-    if (old.state == FileState::Failed)
-        return failedWrite(file, old.failure, EIO);
+    if (old.state == FileState::Failed) {
+        ProfileWrite failed = failedWrite(file, old.failure, EIO);
+        failed.tooLarge = old.tooLarge;
+        return failed;
+    }
     const std::string content = withAll(old.bytes);
     if (old.state == FileState::Read && content == old.bytes)
         return unchangedWrite(); // someone else stored it meanwhile

@@ -43,10 +43,20 @@ public:
     void forEachEntry(const std::function<void(const ini::Entry&)>& visit,
                       const std::function<void(std::string_view section)>& onSection = {}) const;
 
+    /// The file exists but could not be read; failure() names the file and the reason.
+    bool failed() const { return !m_readable; }
+    std::string failure() const { return m_file.string() + ": " + m_failure; }
+    /// Could not be read: the file is larger than a read takes into memory.
+    bool tooLarge() const { return m_tooLarge; }
+    /// Could not be read: something that is no regular file or folder has the file's name.
+    bool notAFile() const { return m_notAFile; }
+
 private:
     std::filesystem::path m_file;
     bool m_readable = true;
     bool m_present = false;
+    bool m_tooLarge = false;
+    bool m_notAFile = false;
     std::string m_bytes;
     std::string m_failure;
 };
@@ -64,6 +74,8 @@ struct ProfileWrite {
     /// Not stored: another user's save of the file was cut short, and whether that user may
     /// write it cannot be checked; the file and that save's journal are left as they are.
     bool mayBeTorn = false;
+    /// Not stored: the file is larger than a save reads into memory.
+    bool tooLarge = false;
 };
 
 /// Sets one value, creating the key, the section or the file as needed. The file is always
