@@ -1,7 +1,7 @@
 #include "core/runs/history_notices.h"
 
-#include <algorithm>
-#include <iterator>
+#include "core/settings/save_notices.h"
+
 #include <utility>
 
 namespace tarvenor {
@@ -26,28 +26,10 @@ std::optional<std::string> HistoryNotices::onKept(const PlayHistoryKeeper::Kept&
         return std::nullopt;
     m_lastFailure = std::move(failure);
     const Wording say = wording ? wording() : Wording();
-    const std::pair<SaveProblem, Text> kReasons[] = {
-        {SaveProblem::NoPermission,
-         m_playersOwnFolder ? Text::ReasonNoPermissionOwn : Text::ReasonNoPermission},
-        {SaveProblem::DiskFull,
-         m_playersOwnFolder ? Text::ReasonDiskFullOwn : Text::ReasonDiskFull},
-        {SaveProblem::ReadOnlyMedium,
-         m_playersOwnFolder ? Text::ReasonReadOnlyOwn : Text::ReasonReadOnly},
-        {SaveProblem::Busy, Text::ReasonHistoryBusy},
-        {SaveProblem::HeldByOther, Text::ReasonHistoryHeld},
-        {SaveProblem::NotAFile, Text::ReasonHistoryNotAFile},
-        {SaveProblem::TooLarge, Text::ReasonHistoryTooLarge},
-    };
-    const auto known =
-        std::find_if(std::begin(kReasons), std::end(kReasons),
-                     [&outcome](const auto& row) { return row.first == outcome.problem; });
-    // A reason the launcher knows is told in the player's language, after the file's name; any
-    // other is the system's own words, which name the file themselves.
-    const bool told = known != std::end(kReasons) && !outcome.file.empty();
-    std::string text =
-        say(play ? Text::PlayNotKept : Text::NoticeChoice, {told ? outcome.file : outcome.failure});
-    if (known != std::end(kReasons))
-        text += "\n\n" + say(known->second);
+    std::string text = toldSaveFailure(
+        say, play ? Text::PlayNotKept : Text::NoticeChoice, outcome, m_playersOwnFolder,
+        {Text::ReasonHistoryBusy, Text::ReasonHistoryHeld, Text::ReasonHistoryNotAFile,
+         std::nullopt, Text::ReasonHistoryTooLarge});
     // A play that was not kept is gone; a choice holds while the launcher stays open. A file too
     // large to read stays so until the player moves it: waiting mends nothing.
     text += "\n\n"

@@ -48,6 +48,34 @@ Text nextChoice(SaveProblem problem)
 
 } // namespace
 
+std::string toldSaveFailure(const Wording& say, Text whatWasNotSaved, const WriteOutcome& outcome,
+                            bool playersOwnFolder, const SaveReasonWords& words)
+{
+    const std::pair<SaveProblem, std::optional<Text>> kReasons[] = {
+        {SaveProblem::NoPermission,
+         playersOwnFolder ? Text::ReasonNoPermissionOwn : Text::ReasonNoPermission},
+        {SaveProblem::DiskFull, playersOwnFolder ? Text::ReasonDiskFullOwn : Text::ReasonDiskFull},
+        {SaveProblem::ReadOnlyMedium,
+         playersOwnFolder ? Text::ReasonReadOnlyOwn : Text::ReasonReadOnly},
+        {SaveProblem::Busy, words.busy},
+        {SaveProblem::HeldByOther, words.heldByOther},
+        {SaveProblem::NotAFile, words.notAFile},
+        {SaveProblem::MayBeTorn, words.mayBeTorn},
+        {SaveProblem::TooLarge, words.tooLarge},
+    };
+    const auto known =
+        std::find_if(std::begin(kReasons), std::end(kReasons), [&outcome](const auto& row) {
+            return row.first == outcome.problem && row.second;
+        });
+    // A reason the launcher knows is told in the player's language, after the file's name; any
+    // other is the system's own words, which name the file themselves.
+    const bool told = known != std::end(kReasons) && !outcome.file.empty();
+    std::string text = say(whatWasNotSaved, {told ? outcome.file : outcome.failure});
+    if (known != std::end(kReasons))
+        text += "\n\n" + say(*known->second);
+    return text;
+}
+
 std::optional<std::string> SaveNotices::onSave(std::string_view section, std::string_view key,
                                                const WriteOutcome& outcome,
                                                const std::function<Wording()>& wording)
@@ -70,27 +98,10 @@ std::optional<std::string> SaveNotices::onSave(std::string_view section, std::st
     const Saved saved = whatWasSaved(section, key);
     static constexpr Text kWhat[] = {Text::NoticeRunOptions, Text::NoticeJoystick,
                                      Text::NoticeLanguage, Text::NoticeChoice};
-    const std::pair<SaveProblem, Text> kReasons[] = {
-        {SaveProblem::NoPermission,
-         m_playersOwnFolder ? Text::ReasonNoPermissionOwn : Text::ReasonNoPermission},
-        {SaveProblem::DiskFull,
-         m_playersOwnFolder ? Text::ReasonDiskFullOwn : Text::ReasonDiskFull},
-        {SaveProblem::ReadOnlyMedium,
-         m_playersOwnFolder ? Text::ReasonReadOnlyOwn : Text::ReasonReadOnly},
-        {SaveProblem::Busy, Text::ReasonBusy},
-        {SaveProblem::HeldByOther, Text::ReasonHeldByOther},
-        {SaveProblem::NotAFile, Text::ReasonNotAFile},
-        {SaveProblem::MayBeTorn, Text::ReasonMayBeTorn},
-    };
-    const auto known =
-        std::find_if(std::begin(kReasons), std::end(kReasons),
-                     [&outcome](const auto& row) { return row.first == outcome.problem; });
-    // A reason the launcher knows is told in the player's language, after the file's name; any
-    // other is the system's own words, which name the file themselves.
-    const bool told = known != std::end(kReasons) && !outcome.file.empty();
-    std::string text = say(kWhat[static_cast<int>(saved)], {told ? outcome.file : outcome.failure});
-    if (known != std::end(kReasons))
-        text += "\n\n" + say(known->second);
+    std::string text =
+        toldSaveFailure(say, kWhat[static_cast<int>(saved)], outcome, m_playersOwnFolder,
+                        {Text::ReasonBusy, Text::ReasonHeldByOther, Text::ReasonNotAFile,
+                         Text::ReasonMayBeTorn, std::nullopt});
     // A Run writes its options again at every press; nothing writes a dialog's choice again
     // but the player making it again, once what stood in the way is gone.
     text += "\n\n" + say(saved == Saved::RunOptions ? Text::NextRun : nextChoice(outcome.problem));

@@ -10,6 +10,22 @@
 
 namespace tarvenor {
 
+/// The words for why a save of one file failed, where they depend on the file: the reasons that
+/// name it. A reason without words here is told in the system's own words.
+struct SaveReasonWords {
+    Text busy;
+    Text heldByOther;
+    Text notAFile;
+    std::optional<Text> mayBeTorn;
+    std::optional<Text> tooLarge;
+};
+
+/// A failed save told: what was not saved (whatWasNotSaved, given the file's name, or the
+/// system's words when the launcher does not know the reason itself), then why. The step that
+/// comes next is the caller's.
+std::string toldSaveFailure(const Wording& say, Text whatWasNotSaved, const WriteOutcome& outcome,
+                            bool playersOwnFolder, const SaveReasonWords& words);
+
 /// Decides when the player hears that a settings save failed, and says what is true: what was
 /// not saved, why, and what happens next. A notice comes for the first failure, again for a
 /// failure after a save that wrote the file or for another reason, and never while the same failure
