@@ -229,9 +229,15 @@ TEST(HistoryNotices, TellAFailedReadOnce)
         english(Text::HistoryNotRead, {"/p/tarvenor-plays.cfg: Permission denied"}) + "\n\n"
         + english(Text::NextHistoryRead);
     const std::pair<PlayHistoryKeeper::Kept, std::optional<std::string>> steps[] = {
-        {read(SaveProblem::None), std::nullopt},  {read(SaveProblem::Other), unreadable},
-        {read(SaveProblem::Other), std::nullopt}, {read(SaveProblem::None), std::nullopt},
+        {read(SaveProblem::None), std::nullopt},
         {read(SaveProblem::Other), unreadable},
+        {read(SaveProblem::Other), std::nullopt},
+        {read(SaveProblem::None), std::nullopt},
+        {read(SaveProblem::Other), unreadable},
+        // Something in the file's place is never read: the step is to move it, not to wait.
+        {read(SaveProblem::NotAFile), english(Text::HistoryNotRead, {"/p/tarvenor-plays.cfg"})
+                                          + "\n\n" + english(Text::ReasonHistoryNotAFile) + "\n\n"
+                                          + english(Text::NextHistoryTooLarge)},
     };
     HistoryNotices notices;
     int number = 0;
@@ -273,6 +279,9 @@ TEST(HistoryNotices, TellTheFirstFailureAndAgainOnceItChanged)
         {kept(Job::Favourite, SaveProblem::NoPermission),
          english(Text::NoticeChoice, {"/p/tarvenor-plays.cfg"}) + "\n\n"
              + english(Text::ReasonNoPermission) + "\n\n" + english(Text::NextChoice)},
+        // Plays and choices that take turns failing alike are each told once.
+        {kept(Job::Play, SaveProblem::NoPermission), std::nullopt},
+        {kept(Job::Favourite, SaveProblem::NoPermission), std::nullopt},
         {kept(Job::Play, SaveProblem::None), std::nullopt},
         {kept(Job::Play, SaveProblem::NoPermission), noPermission},
         {kept(Job::Play, SaveProblem::Other),

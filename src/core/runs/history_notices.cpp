@@ -17,14 +17,15 @@ std::optional<std::string> HistoryNotices::onKept(const PlayHistoryKeeper::Kept&
     if (outcome.stored) {
         // A value that was stored already says nothing of whether the file can be written.
         if (!outcome.unchanged)
-            m_lastFailure.clear();
+            m_toldFailures.clear();
         return std::nullopt;
     }
+    // Plays and choices may take turns failing for a cause that stays (a file too large to
+    // read): each is told once until a save writes the file again.
     std::string failure =
         std::string(play ? "play:" : "choice:") + std::to_string(static_cast<int>(outcome.problem));
-    if (failure == m_lastFailure)
+    if (!m_toldFailures.insert(std::move(failure)).second)
         return std::nullopt;
-    m_lastFailure = std::move(failure);
     const Wording say = wording ? wording() : Wording();
     std::string text = toldSaveFailure(
         say, play ? Text::PlayNotKept : Text::NoticeChoice, outcome, m_playersOwnFolder,
@@ -52,12 +53,13 @@ std::optional<std::string> HistoryNotices::onRead(const WriteOutcome& outcome,
         return std::nullopt;
     m_lastReadFailure = std::move(failure);
     const Wording say = wording ? wording() : Wording();
-    if (outcome.problem == SaveProblem::TooLarge)
-        return say(Text::HistoryNotRead, {outcome.file}) + "\n\n" + say(Text::ReasonHistoryTooLarge)
+    // A file too large to read, or something else in its place, stays so until the player moves
+    // it: waiting mends nothing, and a new history starts once it is gone.
+    if (outcome.problem == SaveProblem::TooLarge || outcome.problem == SaveProblem::NotAFile)
+        return say(Text::HistoryNotRead, {outcome.file}) + "\n\n"
+               + say(outcome.problem == SaveProblem::TooLarge ? Text::ReasonHistoryTooLarge
+                                                              : Text::ReasonHistoryNotAFile)
                + "\n\n" + say(Text::NextHistoryTooLarge);
-    if (outcome.problem == SaveProblem::NotAFile)
-        return say(Text::HistoryNotRead, {outcome.file}) + "\n\n" + say(Text::ReasonHistoryNotAFile)
-               + "\n\n" + say(Text::NextHistoryRead);
     // Any other reason is the system's own words, which name the file themselves.
     return say(Text::HistoryNotRead, {outcome.failure}) + "\n\n" + say(Text::NextHistoryRead);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace tarvenor {
@@ -30,7 +31,8 @@ private:
                                       const std::function<Wording()>& wording);
 
     std::string m_lastReadFailure; ///< why the last read failed; empty after one that did not
-    std::string m_lastFailure;     ///< what failed and why; empty after a save that wrote the file
+    /// What failed and why, as told since the last save that wrote the file.
+    std::set<std::string> m_toldFailures;
     bool m_playersOwnFolder = false;
 };
 
