@@ -89,9 +89,10 @@ void RomListings::opening(const std::filesystem::path& where, const std::string&
         m_guard.opening(where, print);
 }
 
-bool readThroughInto(RomListingCache& cache, const FoundSet& place)
+bool readThroughInto(RomListingCache& cache, const FoundSet& place, std::string before)
 {
-    const std::string before = contentPrint(place.where, !place.archive);
+    if (before.empty())
+        before = contentPrint(place.where, !place.archive);
     if (before.empty() || cache.find(place.where, before) == nullptr)
         return false;
     FoundSet read = place;

@@ -63,7 +63,8 @@ private:
 };
 
 /// Reads the data of place through and keeps what it found in cache; false when the place is
-/// not as it was listed (it changed, or went), and nothing is kept.
-bool readThroughInto(RomListingCache& cache, const FoundSet& place);
+/// not as it was listed (it changed, or went), and nothing is kept. before: the place's content
+/// print just taken, if the caller has it; taken here when empty.
+bool readThroughInto(RomListingCache& cache, const FoundSet& place, std::string before = {});
 
 } // namespace tarvenor

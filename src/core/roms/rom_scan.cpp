@@ -62,8 +62,9 @@ void deepCheckRomSets(const RomScanRequest& request,
         // Each place is kept as soon as it is read: a check stopped now loses only the place
         // it was reading.
         // It counts against the place until what was read of it is kept and told.
-        listings.opening(found.where, contentPrint(found.where, !found.archive));
-        if (!readThroughInto(cache, found)) {
+        const std::string print = contentPrint(found.where, !found.archive);
+        listings.opening(found.where, print);
+        if (!readThroughInto(cache, found, print)) {
             listings.opening({}, {});
             continue;
         }

@@ -32,8 +32,7 @@ void ScannerKeeper::reported()
 
 void ScannerKeeper::done()
 {
-    m_at.reset();
-    m_failedInARow = 0;
+    reported();
 }
 
 bool ScannerKeeper::stuck(std::int64_t now, const ScannerSign& sign)
