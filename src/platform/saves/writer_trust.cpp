@@ -46,9 +46,4 @@ WriterTrust writerTrust(uid_t user, const struct stat& file)
     return membership(user, file.st_gid);
 }
 
-bool couldWrite(uid_t user, const struct stat& file)
-{
-    return writerTrust(user, file) == WriterTrust::Could;
-}
-
 } // namespace tarvenor

@@ -18,7 +18,4 @@ enum class WriterTrust {
 /// it, or anyone when everyone may. What a journal says is trusted only from such a user.
 WriterTrust writerTrust(uid_t user, const struct stat& file);
 
-/// writerTrust(user, file) == WriterTrust::Could.
-bool couldWrite(uid_t user, const struct stat& file);
-
 } // namespace tarvenor
